@@ -1,0 +1,281 @@
+// The client of the public radio directory: the search with its walk over
+// the mirrors, the answer's stations, and the station logos with their cache.
+#include "RadiosPage.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardItemModel>
+#include <QUrl>
+
+#include <memory>
+
+#include "App.h"
+#include "CardView.h"
+#include "Lang.h"
+#include "WebAddresses.h"
+
+namespace {
+const QStringList kServers = [] {
+    QStringList list;
+    for (const char* base : WebAddresses::kRadioMirrors)
+        list.append(QString::fromLatin1(base));
+    return list;
+}();
+
+constexpr int kSearchTimeoutMs = 12000;
+constexpr int kLogoTimeoutMs = 8000;
+constexpr int kLogoSize = 128;
+
+// Percent-encodes a query value completely: the directory reads a bare '+'
+// as a blank, so "C++" must travel as "C%2B%2B".
+QString queryItem(const char* key, const QString& value)
+{
+    return QLatin1String(key) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// The first three comma-separated pieces, empty ones included, joined by ", ".
+QString firstThreeTags(const QString& tags)
+{
+    qsizetype end = -1;
+    for (int n = 0; n < 3; ++n) {
+        end = tags.indexOf(QLatin1Char(','), end + 1);
+        if (end < 0)
+            break;
+    }
+    QString out = end < 0 ? tags : tags.left(end);
+    return out.replace(QLatin1Char(','), QLatin1String(", "));
+}
+
+// Appends a non-empty part to the subtitle line, after " · ".
+void addPart(QString* line, const QString& part)
+{
+    if (part.isEmpty())
+        return;
+    if (!line->isEmpty())
+        line->append(QStringLiteral(" \u00B7 "));
+    line->append(part);
+}
+
+QString subtitleOf(const QJsonObject& o)
+{
+    QString line;
+    addPart(&line, o.value(QLatin1String("state")).toString());
+    addPart(&line, firstThreeTags(o.value(QLatin1String("tags")).toString()));
+    const int kbps = o.value(QLatin1String("bitrate")).toInt();   // 0 unless a whole number
+    if (kbps > 0)
+        addPart(&line, QString::number(kbps) + QLatin1String(" kbps"));
+    return line;
+}
+
+Station stationOf(const QJsonObject& o)
+{
+    Station s;
+    s.name = o.value(QLatin1String("name")).toString().trimmed();
+    s.url = o.value(QLatin1String("url_resolved")).toString();
+    if (s.url.isEmpty())
+        s.url = o.value(QLatin1String("url")).toString();
+    s.logo = o.value(QLatin1String("favicon")).toString();
+    s.tags = subtitleOf(o);
+    return s;
+}
+
+bool isWebAddress(const QString& url)
+{
+    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QPixmap decodeLogo(const QByteArray& data)
+{
+    const QImage image = QImage::fromData(data);
+    if (image.isNull())
+        return QPixmap();
+    return QPixmap::fromImage(image.scaled(kLogoSize, kLogoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+}
+
+// Named stations with a network stream; anything that is not an array of
+// objects gives none.
+QList<Station> RadiosPage::parseStations(const QByteArray& body)
+{
+    QList<Station> out;
+    const QJsonArray array = QJsonDocument::fromJson(body).array();
+    out.reserve(array.size());
+    for (const QJsonValue& v : array) {
+        Station s = stationOf(v.toObject());
+        if (!s.name.isEmpty() && App::isNetworkStream(s.url))
+            out.append(std::move(s));
+    }
+    return out;
+}
+
+void RadiosPage::search()
+{
+    QStringList query;
+    const QString name = m_searchEdit->text().trimmed();
+    if (!name.isEmpty())
+        query.append(queryItem("name", name));
+    const QString country = m_countryBox->currentData().toString();
+    if (!country.isEmpty())
+        query.append(queryItem("countrycode", country));
+    query << QStringLiteral("hidebroken=true") << QStringLiteral("order=clickcount")
+          << QStringLiteral("reverse=true") << QStringLiteral("limit=120");
+    QUrl url(kServers.at(m_serverIndex % kServers.size()) + QStringLiteral("/json/stations/search"));
+    url.setQuery(query.join(QLatin1Char('&')), QUrl::StrictMode);
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QStringLiteral("Orvel/%1").arg(QLatin1String(WebAddresses::kVersion)));
+    request.setTransferTimeout(kSearchTimeoutMs);
+    setDiscoverStatus(L("Buscando rádios…", "Searching radios…"));
+
+    const int serial = ++m_searchSerial;
+    QNetworkReply* reply = m_net->get(request);
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+        *body += reply->readAll();
+        if (body->size() > kMaxSearchAnswer)
+            reply->abort();   // an answer this large is a failed search
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, serial, body] {
+        reply->deleteLater();
+        if (reply->error() == QNetworkReply::NoError)
+            *body += reply->readAll();
+        searchFinished(reply, serial, *body);
+    });
+}
+
+void RadiosPage::searchFinished(QNetworkReply* reply, int serial, const QByteArray& body)
+{
+    // An older search that ends after a newer one started has nothing to say.
+    if (serial != m_searchSerial)
+        return;
+    if (reply->error() != QNetworkReply::NoError || body.size() > kMaxSearchAnswer) {
+        searchFailed();
+        return;
+    }
+    m_found = parseStations(body);
+    setDiscoverStatus(L("%1 rádios encontradas · clique com o botão direito para salvar",
+                        "%1 radios found · right-click to save")
+                          .arg(m_found.size()));
+    if (currentKey() == QLatin1String("discover"))
+        showStations(m_found);
+}
+
+void RadiosPage::searchFailed()
+{
+    ++m_serverIndex;
+    if (m_serverIndex % kServers.size() != 0) {
+        search();
+        return;
+    }
+    setDiscoverStatus(L("Sem conexão com o diretório de rádios. Tente de novo em instantes.",
+                        "Could not reach the radio directory. Try again shortly."));
+}
+
+void RadiosPage::setDiscoverStatus(const QString& text)
+{
+    m_discoverStatus = text;
+    if (currentKey() == QLatin1String("discover"))
+        setStatus(text);
+}
+
+void RadiosPage::loadLogo(QStandardItem* item, const QString& url)
+{
+    const auto cached = m_logoCache.constFind(url);
+    if (cached != m_logoCache.cend()) {
+        if (!cached->isNull())
+            item->setData(*cached, Qt::DecorationRole);
+        return;
+    }
+    if (!isWebAddress(url)) {
+        m_logoCache.insert(url, QPixmap());   // only web addresses are fetched
+        return;
+    }
+    auto rows = m_logoRows.find(url);
+    if (rows == m_logoRows.end()) {
+        rows = m_logoRows.insert(url, {});
+        if (!m_logoFetching.contains(url))
+            m_logoQueue.append(url);
+    }
+    rows->append(item->row());
+    pumpLogos();
+}
+
+// Called before the rows are rebuilt: the rows waiting for logos are gone.
+// Queued fetches are dropped; fetches under way keep going and fill the
+// cache (and any new row that asks for the same URL).
+void RadiosPage::dropQueuedLogos()
+{
+    for (const QString& url : std::as_const(m_logoQueue))
+        m_logoRows.remove(url);
+    m_logoQueue.clear();
+    for (auto it = m_logoRows.begin(); it != m_logoRows.end(); ++it)
+        it->clear();
+}
+
+void RadiosPage::pumpLogos()
+{
+    while (m_logoFetching.size() < kMaxLogoFetches && !m_logoQueue.isEmpty())
+        startLogo(m_logoQueue.takeFirst());
+}
+
+void RadiosPage::startLogo(const QString& url)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(kLogoTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_logoFetching.insert(url);
+    QNetworkReply* reply = m_net->get(request);
+    reply->setReadBufferSize(256 * 1024);
+    auto data = std::make_shared<QByteArray>();
+    auto done = std::make_shared<bool>(false);
+    // Reads as the data arrives and stops at the limit: what is kept is decoded.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, url, data, done] {
+        if (*done)
+            return;
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400) {
+            reply->readAll();   // an error page: the reply fails when it ends
+            return;
+        }
+        *data += reply->read(kMaxLogoBytes - data->size());
+        if (data->size() < kMaxLogoBytes)
+            return;
+        *done = true;
+        logoDone(url, *data, true);
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, data, done] {
+        reply->deleteLater();
+        if (*done)
+            return;
+        *done = true;
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        if (ok)
+            *data += reply->read(kMaxLogoBytes - data->size());
+        logoDone(url, *data, ok);
+    });
+}
+
+void RadiosPage::logoDone(const QString& url, const QByteArray& data, bool ok)
+{
+    const QPixmap pixmap = ok ? decodeLogo(data) : QPixmap();
+    m_logoCache.insert(url, pixmap);
+    m_logoFetching.remove(url);
+    const QList<int> rows = m_logoRows.take(url);
+    if (!pixmap.isNull()) {
+        for (int row : rows) {
+            if (QStandardItem* item = m_view->model->item(row))
+                item->setData(pixmap, Qt::DecorationRole);
+        }
+    }
+    pumpLogos();
+}
