@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "App.h"
+#include "Lang.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 namespace {
 
@@ -42,17 +44,58 @@ QString fileName()
     return App::dataDir() + QStringLiteral("/biblioteca.db");
 }
 
+// Beside the file while a run has it open; left behind by a run that did
+// not end cleanly.
+QString runningMarker(const QString& file)
+{
+    return file + QStringLiteral(".running");
+}
+
+// Left by a run that met damage: the next start checks the file and sets
+// it aside.
+QString damagedMarker(const QString& file)
+{
+    return file + QStringLiteral(".damaged");
+}
+
+// SQLite writes the file and, for its journals, the folder it lies in.
+bool canWrite(const QString& file)
+{
+    const QFileInfo info(file);
+    return !info.exists() || (info.isWritable() && QFileInfo(info.absolutePath()).isWritable());
+}
+
+bool readable()
+{
+    QSqlQuery q;
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && q.next();
+}
+
 QSqlDatabase connection()
 {
     return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
 }
 
-// SQLITE_CORRUPT (11) and SQLITE_NOTADB (26), also as extended codes.
-bool isDamaged(const QSqlError& error)
+// SQLite's primary result code (extended codes carry it in the low byte).
+int primaryCode(const QSqlError& error)
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == 11 || code == 26);
+    return ok ? code : -1;
+}
+
+// SQLITE_CORRUPT (11) and SQLITE_NOTADB (26).
+bool isDamaged(const QSqlError& error)
+{
+    const int code = primaryCode(error);
+    return code == 11 || code == 26;
+}
+
+// SQLITE_BUSY (5) and SQLITE_LOCKED (6): another connection holds the lock.
+bool isBusy(const QSqlError& error)
+{
+    const int code = primaryCode(error);
+    return code == 5 || code == 6;
 }
 
 // A name beside the damaged file that neither it nor its journals use yet.
@@ -76,26 +119,150 @@ Database* Database::instance()
     return db;
 }
 
-Database::Database(QObject* parent) : QObject(parent) {}
+Database::Database(QObject* parent) : QObject(parent)
+{
+    m_retry.setInterval(500);
+    connect(&m_retry, &QTimer::timeout, this, &Database::retryWaiting);
+}
 
-Database::~Database() = default;
+// The process ends here after a clean run: the next start need not check.
+Database::~Database()
+{
+    if (!m_waiting.isEmpty())
+        qWarning().noquote() << "gravacoes na biblioteca perdidas ao encerrar:" << m_waiting.size();
+    markRunning(false);
+}
 
 bool Database::open()
 {
     m_setAside.clear();
+    m_readOnly = false;
     m_byPath.reset();
+    m_waiting.clear();
+    // Damage met while opening is dealt with here, not left for the next start.
+    m_damageNoted = true;
     QSqlDatabase db = QSqlDatabase::contains() ? connection()
                                                : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     const QString file = fileName();
     db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyMs));
+    if (!canWrite(file))
+        return openReadOnly(db, file);
     if (!db.open()) {
         qWarning().noquote() << "banco nao abriu" << db.lastError().text();
         return false;
     }
-    const Schema schema = createSchema();
-    if (schema != Schema::Damaged)
-        return schema == Schema::Ok;
-    return reopenFresh(db, file);
+    Schema schema = createSchema();
+    if (schema == Schema::Ok && !checkedSound(file))
+        schema = Schema::Damaged;
+    if (schema == Schema::Failed || (schema == Schema::Damaged && !reopenFresh(db, file)))
+        return false;
+    QFile::remove(damagedMarker(file));
+    markRunning(true);
+    m_damageNoted = false;
+    return true;
+}
+
+// A clean start skips the check, which reads the whole file: damage is far
+// more likely after a run that did not end cleanly, and one that met damage
+// has the fuller check.
+bool Database::checkedSound(const QString& file)
+{
+    if (QFile::exists(damagedMarker(file)))
+        return passesCheck(QStringLiteral("integrity_check"));
+    if (QFile::exists(runningMarker(file)))
+        return passesCheck(QStringLiteral("quick_check"));
+    return true;
+}
+
+// Only damage fails the check; a check that could not run for another
+// reason leaves the file in use.
+bool Database::passesCheck(const QString& pragma)
+{
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA %1(1)").arg(pragma)) || !q.next())
+        return !isDamaged(q.lastError());
+    if (q.value(0).toString() == QLatin1String("ok"))
+        return true;
+    qWarning().noquote() << "banco danificado:" << q.value(0).toString();
+    return false;
+}
+
+// A library the user cannot write (a read-only data folder or file) is still
+// shown. Without its journal files at hand SQLite reads a WAL file only when
+// told that nothing writes it meanwhile.
+bool Database::openReadOnly(QSqlDatabase& db, const QString& file)
+{
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    bool ok = db.open() && readable();
+    if (!ok) {
+        db.close();
+        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        ok = db.open() && readable();
+    }
+    if (!ok) {
+        qWarning().noquote() << "banco nao abriu" << db.lastError().text();
+        return false;
+    }
+    qWarning().noquote() << "banco aberto somente para leitura:" << file;
+    m_readOnly = true;
+    return true;
+}
+
+void Database::markRunning(bool on)
+{
+    const QString marker = runningMarker(fileName());
+    if (!on) {
+        if (m_marked)
+            QFile::remove(marker);
+        m_marked = false;
+        return;
+    }
+    QFile file(marker);
+    m_marked = file.open(QIODevice::WriteOnly);
+    if (!m_marked)
+        qWarning().noquote() << "marca de uso do banco nao foi criada:" << marker;
+}
+
+void Database::noteFailure(const QSqlError& error)
+{
+    if (isBusy(error))
+        instance()->startWaiting();
+    if (!isDamaged(error))
+        return;
+    Database* db = instance();
+    if (db->m_damageNoted || db->m_readOnly)
+        return;
+    db->m_damageNoted = true;
+    QFile marker(damagedMarker(fileName()));
+    if (!marker.open(QIODevice::WriteOnly))
+        qWarning().noquote() << "marca de banco danificado nao foi criada:" << marker.fileName();
+    qWarning().noquote() << "banco danificado; sera guardado a parte na proxima abertura";
+    db->tellOnce(Fault::Damaged);
+}
+
+void Database::tellOnce(Fault fault)
+{
+    bool& told = fault == Fault::Damaged ? m_toldDamage : m_toldHistory;
+    // A damaged or read-only library has been told as such.
+    if (told || m_readOnly || (fault == Fault::HistoryFailed && m_damageNoted))
+        return;
+    told = true;
+    QString text;
+    if (fault == Fault::Damaged)
+        text = L("A biblioteca está danificada. Ela será guardada à parte e uma nova será criada na próxima vez "
+                 "que o Orvel abrir.",
+                 "The library database is damaged. It will be kept aside and a new one started the next time "
+                 "Orvel opens.");
+    else if (fault == Fault::HistoryWaiting)
+        text = L("O histórico não está sendo salvo: outro programa está usando a biblioteca. O Orvel continua "
+                 "tentando.",
+                 "History is not being saved: another program is using the library. Orvel keeps trying.");
+    else
+        text = L("Não foi possível salvar o histórico.", "Could not save the history.");
+    QMetaObject::invokeMethod(this, [this, text] { emit storageFault(text); }, Qt::QueuedConnection);
 }
 
 // Keeps the damaged file aside and starts an empty library in its place.
@@ -118,6 +285,14 @@ bool Database::reopenFresh(QSqlDatabase& db, const QString& file)
 
 void Database::close()
 {
+    if (!m_waiting.isEmpty()) {
+        retryWaiting();
+        if (!m_waiting.isEmpty())
+            qWarning().noquote() << "gravacoes na biblioteca perdidas ao fechar:" << m_waiting.size();
+        m_waiting.clear();
+    }
+    m_retry.stop();
+    markRunning(false);
     m_byPath.reset();
     if (!QSqlDatabase::contains())
         return;
@@ -192,15 +367,19 @@ bool Database::transaction()
     if (db.transaction())
         return true;
     qWarning() << "SQL:" << db.lastError().text() << QStringLiteral("BEGIN");
+    noteFailure(db.lastError());
     return false;
 }
 
-bool Database::commit()
+bool Database::commit(QSqlError* error)
 {
     QSqlDatabase db = connection();
     if (db.commit())
         return true;
     qWarning() << "SQL:" << db.lastError().text() << QStringLiteral("COMMIT");
+    if (error)
+        *error = db.lastError();
+    noteFailure(db.lastError());
     db.rollback();
     return false;
 }
@@ -218,8 +397,10 @@ QSqlQuery Database::prepare(const QString& sql)
 {
     QSqlQuery query;
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    if (!query.prepare(sql)) {
         qWarning() << "SQL:" << query.lastError().text() << sql;
+        noteFailure(query.lastError());
+    }
     return query;
 }
 
@@ -228,7 +409,20 @@ bool Database::exec(QSqlQuery& query)
     if (query.exec())
         return true;
     qWarning() << "SQL:" << query.lastError().text() << query.lastQuery();
+    noteFailure(query.lastError());
     return false;
+}
+
+// As exec, except that a lock held elsewhere is answered, not logged.
+Database::Outcome Database::attempt(QSqlQuery& query)
+{
+    if (query.exec())
+        return Outcome::Done;
+    const bool busy = isBusy(query.lastError());
+    if (!busy)
+        qWarning() << "SQL:" << query.lastError().text() << query.lastQuery();
+    noteFailure(query.lastError());
+    return busy ? Outcome::Busy : Outcome::Failed;
 }
 
 bool Database::execSql(const QString& sql, QSqlError* error)
@@ -237,6 +431,7 @@ bool Database::execSql(const QString& sql, QSqlError* error)
     if (query.exec(sql))
         return true;
     qWarning() << "SQL:" << query.lastError().text() << sql;
+    noteFailure(query.lastError());
     if (error)
         *error = query.lastError();
     return false;
@@ -246,7 +441,8 @@ QSqlQuery Database::direct(const QString& sql)
 {
     QSqlQuery query;
     query.setForwardOnly(true);
-    query.exec(sql);
+    if (!query.exec(sql))
+        noteFailure(query.lastError());
     return query;
 }
 
