@@ -47,6 +47,9 @@ bool MpvWidget::makeNativeWindow(PlayerCore* core)
     m_window->setInputTarget(this);
     QWidget* container = QWidget::createWindowContainer(m_window, this);
     container->setFocusPolicy(Qt::NoFocus);   // keys stay with the window
+    // The container would take drops for the video's window, which has no
+    // use for them: files dropped on the picture go to the window around it.
+    container->setAcceptDrops(false);
     layout()->addWidget(container);
     new NativeChildGuard(this, m_window);
     return true;

@@ -18,6 +18,7 @@ PageBody::PageBody(QWidget* page, int spacing) : QScrollArea(page)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(this);
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);  // a stop nobody sees: Tab goes on to the page's own fields
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -411,9 +410,7 @@ void PlaylistsPage::selectPlaylistId(qint64 id)
 void PlaylistsPage::newPlaylist()
 {
     bool ok = false;
-    const QString name = QInputDialog::getText(this, L("Nova playlist", "New playlist"), L("Nome:", "Name:"),
-                                               QLineEdit::Normal, QString(), &ok)
-                             .trimmed();
+    const QString name = askText(this, L("Nova playlist", "New playlist"), L("Nome:", "Name:"), QString(), &ok);
     if (!ok || name.isEmpty())
         return;
     const qint64 id = Database::instance()->createPlaylist(name);
@@ -552,9 +549,8 @@ void PlaylistsPage::shuffle()
 void PlaylistsPage::renamePlaylist()
 {
     bool ok = false;
-    const QString name = QInputDialog::getText(this, L("Renomear playlist", "Rename playlist"), L("Nome:", "Name:"),
-                                               QLineEdit::Normal, m_title->fullText(), &ok)
-                             .trimmed();
+    const QString name =
+        askText(this, L("Renomear playlist", "Rename playlist"), L("Nome:", "Name:"), m_title->fullText(), &ok);
     if (ok && !name.isEmpty() && !Database::instance()->renamePlaylist(m_playlistId, name))
         m_host->toast(saveFailed());
 }
@@ -607,6 +603,7 @@ void PlaylistsPage::deletePlaylist()
                         .arg(m_title->fullText()),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
     if (box.exec() == QMessageBox::Yes && !Database::instance()->deletePlaylist(m_playlistId))
         m_host->toast(saveFailed());
 }

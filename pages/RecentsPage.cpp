@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -22,9 +23,11 @@
 #include "Host.h"
 #include "Icons.h"
 #include "Lang.h"
+#include "PageBody.h"
 #include "Widgets.h"
 
 namespace {
+constexpr int kLow = 420;  // pages lower than this draw their rows closer
 // The second line of a history row, before the date.
 QString whereStopped(const HistoryItem& entry, const QString& kind)
 {
@@ -49,10 +52,14 @@ QString whereStopped(const HistoryItem& entry, const QString& kind)
 
 // The clear button shows only its icon (the tool tip keeps the text) when
 // the title and the whole button do not fit side by side; a list of the
-// tabs' names stands in for the tabs when they do not fit.
+// tabs' names stands in for the tabs when they do not fit. A short page
+// draws its rows closer, so that the header keeps its height.
 void RecentsPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    const bool low = height() < kLow;
+    layout()->setContentsMargins(32, low ? 12 : 26, 32, low ? 4 : 10);
+    layout()->setSpacing(low ? 6 : 12);
     const QString text = L("Limpar histórico", "Clear history");
     const int iconOnly = m_clear->sizeHint().width() - m_clear->fontMetrics().horizontalAdvance(m_clear->text());
     const int need = m_title->sizeHint().width() + iconOnly + m_clear->fontMetrics().horizontalAdvance(text) + 24;
@@ -98,9 +105,16 @@ RecentsPage::RecentsPage(Host* host, QWidget* parent) : QWidget(parent), m_host(
     m_view = new CardView(CardDelegate::List, true);
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(m_view);
-    m_stack->addWidget(emptyState(QStringLiteral("clock"), L("Nada por aqui ainda", "Nothing here yet"),
-                                  L("Tudo o que você assistir ou ouvir aparece aqui, com o ponto onde parou.",
-                                    "Everything you watch or listen to shows up here, with where you stopped.")));
+    // On a low window the notice scrolls rather than lose its lines.
+    auto* empty = new QScrollArea;
+    empty->setFocusPolicy(Qt::NoFocus);
+    empty->setWidgetResizable(true);
+    empty->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    empty->setWidget(PageBody::shrinkable(
+        emptyState(QStringLiteral("clock"), L("Nada por aqui ainda", "Nothing here yet"),
+                   L("Tudo o que você assistir ou ouvir aparece aqui, com o ponto onde parou.",
+                     "Everything you watch or listen to shows up here, with where you stopped."))));
+    m_stack->addWidget(empty);
     layout->addWidget(m_stack, 1);
 
     connect(m_tabs, &QTabBar::currentChanged, this, &RecentsPage::refresh);
@@ -176,7 +190,7 @@ void RecentsPage::clearTab()
     const auto answer = QMessageBox::question(this, L("Limpar histórico", "Clear history"),
                                               L("Apagar o histórico desta aba? Os arquivos não são apagados.",
                                                 "Clear the history of this tab? Your files are not deleted."),
-                                              QMessageBox::Yes | QMessageBox::No);
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes)
         Database::instance()->clearHistory(kind);
 }

@@ -44,6 +44,12 @@ void stackRows(QFormLayout* form, bool stacked, bool wrapped)
     }
 }
 
+// Spin boxes and lists that drop down change their value by the wheel.
+bool turnsByWheel(const QObject* field)
+{
+    return qobject_cast<const QAbstractSpinBox*>(field) || qobject_cast<const QComboBox*>(field);
+}
+
 }  // namespace
 
 SettingsPage::SettingsPage(Host* host, QWidget* parent) : QWidget(parent), m_host(host)
@@ -90,12 +96,12 @@ SettingsPage::SettingsPage(Host* host, QWidget* parent) : QWidget(parent), m_hos
     const QLocale numbers = Lang::englishFlag() ? QLocale(QLocale::English, QLocale::UnitedStates)
                                                 : QLocale(QLocale::Portuguese, QLocale::Brazil);
     for (QWidget* field : inner->findChildren<QWidget*>()) {
-        if (!qobject_cast<QAbstractSpinBox*>(field) && !qobject_cast<QComboBox*>(field))
-            continue;
         if (qobject_cast<QAbstractSpinBox*>(field))
             field->setLocale(numbers);
-        field->setFocusPolicy(Qt::StrongFocus);
-        field->installEventFilter(this);
+        if (turnsByWheel(field))
+            field->setFocusPolicy(Qt::StrongFocus);
+        if (field->focusPolicy() & Qt::TabFocus)
+            field->installEventFilter(this);
     }
     m_forms = inner->findChildren<QFormLayout*>();
     for (QPushButton* button : inner->findChildren<QPushButton*>())
@@ -147,18 +153,22 @@ void SettingsPage::resizeEvent(QResizeEvent* event)
 // A field turns by the wheel only while it holds a focus the user gave it
 // (Tab, a click); a focus Qt passed on by itself, when the page came up,
 // does not count.
+// A control that Tab reaches from outside the page (the sidebar) comes
+// into view too; the scroll area itself follows only the moves within it.
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
 {
     auto* field = qobject_cast<QWidget*>(watched);
     if (field && event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        const bool chosen = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-            || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+        const bool tabbed = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        const bool chosen = tabbed || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
         m_wheelField = chosen ? field : nullptr;
+        if (tabbed)
+            m_scroll->ensureWidgetVisible(field);
     } else if (field && event->type() == QEvent::FocusOut && m_wheelField == field) {
         m_wheelField = nullptr;
     }
-    if (event->type() != QEvent::Wheel || !field || (field == m_wheelField && field->hasFocus()))
+    if (event->type() != QEvent::Wheel || !turnsByWheel(field) || (field == m_wheelField && field->hasFocus()))
         return QWidget::eventFilter(watched, event);
     QCoreApplication::sendEvent(m_scroll->verticalScrollBar(), event);
     return true;
@@ -225,7 +235,7 @@ void SettingsPage::clearHistory()
     const auto answer = QMessageBox::question(this, L("Apagar histórico", "Clear history"),
                                               L("Apagar todo o histórico e os pontos de onde parou?",
                                                 "Clear all history and resume points?"),
-                                              QMessageBox::Yes | QMessageBox::No);
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     Database::instance()->clearHistory(QString());

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -349,8 +348,7 @@ void RadiosPage::saveFromDirectory(Station station)
 void RadiosPage::renameStation(Station station)
 {
     bool ok = false;
-    const QString name = QInputDialog::getText(this, L("Renomear", "Rename"), L("Nome:", "Name:"),
-                                               QLineEdit::Normal, station.name, &ok).trimmed();
+    const QString name = askText(this, L("Renomear", "Rename"), L("Nome:", "Name:"), station.name, &ok);
     if (!ok || name.isEmpty())
         return;
     station.name = name;
@@ -375,6 +373,7 @@ void RadiosPage::openSectionMenu(const QPoint& pos)
                     L("Remover a lista \"%1\"?", "Remove list \"%1\"?").arg(group), QMessageBox::Yes | QMessageBox::No,
                     this);
     box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
     if (box.exec() == QMessageBox::Yes)
         Database::instance()->deleteStationGroup(group);
 }
@@ -383,16 +382,15 @@ void RadiosPage::addByLink()
 {
     const QString title = L("Adicionar rádio ou canal", "Add radio or channel");
     bool ok = false;
-    const QString link = QInputDialog::getText(this, title, L("Link do stream (http/https, m3u, m3u8):",
-                                                              "Stream link (http/https, m3u, m3u8):"),
-                                               QLineEdit::Normal, QString(), &ok).trimmed();
+    const QString link =
+        askText(this, title, L("Link do stream (http/https, m3u, m3u8):", "Stream link (http/https, m3u, m3u8):"),
+                QString(), &ok);
     if (!ok || link.isEmpty())
         return;
     // The host as the user reads it: Qt keeps the ACE form for names outside
     // its list of trusted top-level domains.
     const QString host = QUrl::fromAce(QUrl(link).host(QUrl::FullyEncoded).toLatin1(), QUrl::IgnoreIDNWhitelist);
-    const QString name = QInputDialog::getText(this, title, L("Nome:", "Name:"), QLineEdit::Normal, host, &ok)
-                             .trimmed();
+    const QString name = askText(this, title, L("Nome:", "Name:"), host, &ok);
     if (!ok)
         return;
     Station station;

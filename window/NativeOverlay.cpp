@@ -20,6 +20,21 @@ void NativeOverlay::apply(QWidget* widget, int radius)
     new NativeOverlay(widget, radius);
 }
 
+void NativeOverlay::raise(QWidget* widget)
+{
+    widget->raise();
+    if (QWindow* window = widget->windowHandle())
+        window->raise();
+}
+
+void NativeOverlay::raiseShown(const QWidget* root)
+{
+    for (NativeOverlay* overlay : root->findChildren<NativeOverlay*>()) {
+        if (overlay->m_widget->isVisible())
+            raise(overlay->m_widget);
+    }
+}
+
 NativeOverlay::NativeOverlay(QWidget* widget, int radius) : QObject(widget), m_widget(widget), m_radius(radius)
 {
     widget->installEventFilter(this);
@@ -38,6 +53,8 @@ bool NativeOverlay::eventFilter(QObject*, QEvent* event)
 {
     if (event->type() == QEvent::Resize || event->type() == QEvent::DynamicPropertyChange)
         reshape();
+    else if (event->type() == QEvent::Show && m_widget->windowHandle())
+        m_widget->windowHandle()->raise();
     else if (event->type() == QEvent::WinIdChange)
         passClicks();
     return false;

@@ -16,6 +16,14 @@ public:
     // Once per widget; later calls change nothing. radius is the one the
     // style sheet gives its border.
     static void apply(QWidget* widget, int radius);
+    // Brings the widget to the top of its siblings, its native window too:
+    // the toolkit leaves the native window where it was when the widget is
+    // already its parent's last child, and the video's window, made or
+    // shown later, may stand above it.
+    static void raise(QWidget* widget);
+    // Raises every shown overlay under root, after the video's window has
+    // joined or shown again beneath them.
+    static void raiseShown(const QWidget* root);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

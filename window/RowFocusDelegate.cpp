@@ -2,7 +2,7 @@
 
 #include "Theme.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
@@ -39,9 +39,26 @@ bool RowFocusDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_table)
         return QStyledItemDelegate::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+        ringFirstRow();
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         repaintRow(m_table->currentIndex());
     return false;
+}
+
+// The keyboard comes into a table with no current row onto the first one,
+// ringed, so that Return plays what the ring shows.
+void RowFocusDelegate::ringFirstRow()
+{
+    const QAbstractItemModel* model = m_table->model();
+    if (m_table->currentIndex().isValid() || !model || model->rowCount() == 0)
+        return;
+    const QHeaderView* header = m_table->horizontalHeader();
+    int column = 0;
+    for (int visual = header->count() - 1; visual >= 0; --visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            column = header->logicalIndex(visual);
+    m_table->selectionModel()->setCurrentIndex(model->index(0, column), QItemSelectionModel::NoUpdate);
 }
 
 bool RowFocusDelegate::ringsRow(const QModelIndex& index) const

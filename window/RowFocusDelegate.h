@@ -19,6 +19,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ringFirstRow();
     bool ringsRow(const QModelIndex& index) const;
     QRect rowRect(const QRect& cell) const;
     void repaintRow(const QModelIndex& index);

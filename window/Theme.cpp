@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include "AppStyle.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -75,7 +77,7 @@ QString registerFonts()
 void apply(QApplication& app)
 {
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+        QApplication::setStyle(new AppStyle(style));
     QApplication::setPalette(palette());
 
     QFont font(registerFonts(), 10);

@@ -74,6 +74,7 @@ QToolButton::menu-indicator { image: none; width: 0px; }
 #PlayButton:hover {
     background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #5ee3ff, stop:1 #a07cf8);
 }
+#PlayButton:focus { border: 2px solid #ffffff; padding: 8px; }
 #SpeedButton { font-weight: 700; color: #2bd9fe; padding: 4px 8px; font-size: 9.5pt; }
 
 QPushButton {

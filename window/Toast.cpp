@@ -1,5 +1,7 @@
 #include "Toast.h"
 
+#include "NativeOverlay.h"
+
 Toast::Toast(QWidget* parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("Toast"));
@@ -16,7 +18,7 @@ void Toast::showMessage(const QString& text, int ms)
 {
     message = text;
     reposition();
-    raise();
+    NativeOverlay::raise(this);
     show();
     timer.start(ms);
 }
@@ -30,7 +32,7 @@ void Toast::moveTo(QWidget* parent)
     if (!shown)
         return;
     reposition();
-    raise();
+    NativeOverlay::raise(this);
     show();
 }
 

@@ -7,9 +7,14 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QLabel* makeTitle(const QString& text, const char* objectName)
 {
@@ -112,4 +117,22 @@ void showButtonText(QPushButton* button, const QString& text, bool shown)
 {
     button->setText(shown ? text : QString());
     button->setToolTip(shown ? QString() : text);
+}
+
+QString askText(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok)
+{
+    constexpr int kWidth = 360;  // the title bar shows "New playlist — Orvel" whole
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    // The dialog takes its size from its fields: the field sets the width.
+    const QScreen* screen = parent ? parent->screen() : nullptr;
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMinimumWidth(screen ? std::min(kWidth, screen->availableGeometry().width() - 64) : kWidth);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.textValue().trimmed() : QString();
 }

@@ -28,5 +28,9 @@ void showButtonText(QPushButton* button, const QString& text, bool shown);
 // A titled block: a header row (title, stretch, optional button) above the view.
 QWidget* section(const QString& title, CardView* view, QWidget* button = nullptr);
 
+// Asks for one line of text in a dialog wide enough for its title; ok
+// tells whether the user accepted. The answer comes back trimmed.
+QString askText(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok);
+
 // A short local date for lists of recent plays ("Today, 14:05", "3 days ago").
 QString relativeDate(qint64 secs);

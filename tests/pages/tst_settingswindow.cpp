@@ -12,7 +12,9 @@
 #include "ToastReader.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -127,6 +129,26 @@ private slots:
         QTest::keyClicks(slang, "de,ger");
         QTest::keyClick(slang, Qt::Key_Return);
         QCOMPARE(mpv.getString("slang"), QString("de,ger"));
+    }
+
+    // In a combo box's open list, Down and Return choose as anywhere on the
+    // desktop: the value changes and the list closes.
+    void openListChoosesByReturn()
+    {
+        auto* mode = field<QComboBox>("Ao abrir arquivo com o player aberto");
+        QVERIFY(mode);
+        page()->findChild<QScrollArea*>()->ensureWidgetVisible(mode);
+        mode->setFocus(Qt::TabFocusReason);
+        const int before = mode->currentIndex();
+        QVERIFY(before + 1 < mode->count());
+        mode->showPopup();
+        QAbstractItemView* list = mode->view();
+        QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY(QApplication::focusWidget() == list);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(mode->currentIndex(), before + 1);
     }
 
     // Space and Ctrl+O are recorded, not fired; the combination taken from

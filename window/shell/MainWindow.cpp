@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +42,39 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kLargest = 16384;     // no screen is wider or taller
+constexpr int kFarthest = 1 << 20;  // nor is a desktop farther out
+
+bool rectUsable(const QRect& rect)
+{
+    const auto within = [](int value) { return value > -kFarthest && value < kFarthest; };
+    return rect.width() > 0 && rect.height() > 0 && rect.width() <= kLargest && rect.height() <= kLargest
+           && within(rect.left()) && within(rect.top()) && within(rect.right()) && within(rect.bottom());
+}
+
+// The saved geometry comes from the settings file, which anyone can edit:
+// its two rectangles (the frame and the normal one) must describe a window
+// a screen can hold, or the window opens at its first size. Gives the
+// frame's rectangle.
+std::optional<QRect> savedFrame(const QByteArray& saved)
+{
+    QDataStream stream(saved);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    stream >> magic >> major >> minor >> frame >> normal;
+    if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || !rectUsable(frame) || !rectUsable(normal))
+        return std::nullopt;
+    return frame;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(PlayerCore* core, QWidget* parent)
     : QMainWindow(parent), m_core(core)
@@ -58,8 +92,11 @@ MainWindow::MainWindow(PlayerCore* core, QWidget* parent)
     connectCore();
 
     const QByteArray geometry = App::get(QStringLiteral("window/geometry")).toByteArray();
-    if (geometry.isEmpty() || !restoreGeometry(geometry))
+    const std::optional<QRect> frame = savedFrame(geometry);
+    if (!frame || !restoreGeometry(geometry))
         resize(1320, 820);
+    else if (!isMaximized() && !isFullScreen())
+        move(frame->topLeft());  // the toolkit places the inner rectangle, which a frame then pushes aside
     fitIntoScreen();
 
     m_saveTimer.setInterval(5000);
@@ -218,9 +255,13 @@ void MainWindow::fitIntoScreen()
         resize(size().boundedTo(area.size() * 0.9));
     if (!testAttribute(Qt::WA_Moved))
         return;
-    const QRect now = geometry();
-    move(std::clamp(now.x(), area.left(), std::max(area.left(), area.right() - now.width() - 16)),
-         std::clamp(now.y(), area.top(), std::max(area.top(), area.bottom() - now.height() - 48)));
+    // A move places the frame: a window already on the screen stays put,
+    // or it would step down by its title bar at every start.
+    const QRect now = frameGeometry();
+    const QPoint fitted(std::clamp(now.x(), area.left(), std::max(area.left(), area.right() - width() - 16)),
+                        std::clamp(now.y(), area.top(), std::max(area.top(), area.bottom() - height() - 48)));
+    if (fitted != now.topLeft())
+        move(fitted);
 }
 
 void MainWindow::buildPlayerPage()

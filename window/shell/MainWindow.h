@@ -257,6 +257,8 @@ private:
     void onHideTimer();
     void onClickTimer();
     bool keepKeyForFocus(const QKeyEvent* key) const;
+    bool focusChosen(const QWidget* focus) const;
+    void noteFocusMove(QObject* watched, QEvent* event);
     bool filterButtonKey(QObject* watched, const QKeyEvent* key) const;
     void orderTabChain();
     bool filterMiniPlayer(QObject* watched, QEvent* event);
@@ -345,6 +347,11 @@ private:
     // Where a left press in the mini player began, until it becomes a move
     // of the window or ends.
     std::optional<QPoint> m_movePress;
+    // The widget the user last moved the focus to (Tab, a click), and
+    // whether a Tab is being pressed: the focus it moves is the user's,
+    // unlike the one the toolkit passes on by itself.
+    QPointer<QWidget> m_chosenFocus;
+    bool m_tabPressed = false;
     QString m_currentPath;
     // The tags of the last local song, read on a worker (a file may carry
     // megabytes of them) and kept until the next file starts: every change

@@ -8,6 +8,7 @@
 #include "Icons.h"
 #include "Lang.h"
 #include "PlayerCore.h"
+#include "Widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -111,8 +111,7 @@ void MainWindow::storeNewPlaylist(const QList<QString>& paths, const QString& ti
                                   const QString& doneText)
 {
     bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, title, L("Nome:", "Name:"), QLineEdit::Normal, proposed, &ok).trimmed();
+    const QString name = askText(this, title, L("Nome:", "Name:"), proposed, &ok);
     if (!ok || name.isEmpty())
         return;
     const bool stored = Database::instance()->createPlaylist(name, paths) > 0;

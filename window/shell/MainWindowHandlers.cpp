@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 #include <cmath>
@@ -27,6 +28,20 @@ void setActionChecked(const char* id, bool on)
 bool isSet(double point)
 {
     return !std::isnan(point) && point >= 0;
+}
+
+// A delay stepped by hundredths stays on them (steps of 0.1 add up to
+// 0.30000000000000004), and a step back to zero reads "0.00", not "-0.00".
+double hundredths(double seconds)
+{
+    return std::round(seconds * 100) / 100 + 0.0;
+}
+
+QString delayText(double seconds)
+{
+    const QLocale numbers = Lang::englishFlag() ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                : QLocale(QLocale::Portuguese, QLocale::Brazil);
+    return numbers.toString(seconds, 'f', 2);
 }
 
 }  // namespace
@@ -112,15 +127,17 @@ void MainWindow::cycleSubtitle()
 void MainWindow::stepAudioDelay(double step)
 {
     const MpvHandle mpv = m_core->handle();
-    m_core->setAudioDelay(mpv.getDouble("audio-delay", 0) + step);
-    toast(L("Atraso do áudio: %1 s", "Audio delay: %1 s").arg(mpv.getDouble("audio-delay", 0), 0, 'f', 2));
+    const double delay = hundredths(mpv.getDouble("audio-delay", 0) + step);
+    m_core->setAudioDelay(delay);
+    toast(L("Atraso do áudio: %1 s", "Audio delay: %1 s").arg(delayText(delay)));
 }
 
 void MainWindow::stepSubDelay(double step)
 {
     const MpvHandle mpv = m_core->handle();
-    m_core->setSubDelay(mpv.getDouble("sub-delay", 0) + step);
-    toast(L("Atraso da legenda: %1 s", "Subtitle delay: %1 s").arg(mpv.getDouble("sub-delay", 0), 0, 'f', 2));
+    const double delay = hundredths(mpv.getDouble("sub-delay", 0) + step);
+    m_core->setSubDelay(delay);
+    toast(L("Atraso da legenda: %1 s", "Subtitle delay: %1 s").arg(delayText(delay)));
 }
 
 // The stored setting, not the core, says whether normalization is on.

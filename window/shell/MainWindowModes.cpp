@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
@@ -329,6 +330,13 @@ bool MainWindow::keepKeyForFocus(const QKeyEvent* key) const
     if (!focus || modifiers != Qt::NoModifier)
         return false;
     const int code = key->key();
+    // The sidebar, tab bars and card grids take arrows only from a user
+    // who went there: at start, or where the focus fell by itself, Up and
+    // Down change the volume and Left and Right seek.
+    const bool arrow = code == Qt::Key_Up || code == Qt::Key_Down || isSideKey(code);
+    if (arrow && (isCardList(focus) || qobject_cast<const QTabBar*>(focus) || isEntryOf(focus, m_navGroup))
+        && !focusChosen(focus))
+        return false;
     if (isCardList(focus))
         return isFieldKey(code);
     if (qobject_cast<const QAbstractItemView*>(focus))
@@ -342,6 +350,32 @@ bool MainWindow::keepKeyForFocus(const QKeyEvent* key) const
     if (qobject_cast<const QSlider*>(focus) && focus != m_controlBar->volumeSlider)
         return isFieldKey(code);
     return false;
+}
+
+// The sidebar's entries pass the focus among themselves as they are walked:
+// one chosen entry stands for the group.
+bool MainWindow::focusChosen(const QWidget* focus) const
+{
+    return m_chosenFocus && (m_chosenFocus == focus || (isEntryOf(focus, m_navGroup) && isEntryOf(m_chosenFocus, m_navGroup)));
+}
+
+void MainWindow::noteFocusMove(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int code = static_cast<QKeyEvent*>(event)->key();
+        m_tabPressed = code == Qt::Key_Tab || code == Qt::Key_Backtab;
+        return;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::FocusIn || !widget)
+        return;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool tabbed = m_tabPressed && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+    if (tabbed || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
+        m_chosenFocus = widget;
+    else if (widget != m_chosenFocus && !focusChosen(widget))
+        m_chosenFocus = nullptr;
+    m_tabPressed = false;
 }
 
 // A focused button of the window is pressed by Return or Enter as well as
@@ -407,10 +441,14 @@ void MainWindow::startMoveOnDrag(const QMouseEvent* mouse)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // A kept key is accepted, which stops the shortcut, and passed on: an
+    // open list's own filter (a combo box's popup) chooses by Return here.
     if (type == QEvent::ShortcutOverride && keepKeyForFocus(static_cast<QKeyEvent*>(event))) {
         event->accept();
-        return true;
+        return false;
     }
+    if (type == QEvent::KeyPress || type == QEvent::FocusIn)
+        noteFocusMove(watched, event);
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease)
         && filterButtonKey(watched, static_cast<QKeyEvent*>(event)))
         return true;

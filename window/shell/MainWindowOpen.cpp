@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Lang.h"
 #include "PlayerCore.h"
+#include "Widgets.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +15,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QUrl>
@@ -161,12 +161,10 @@ void MainWindow::openUrlDialog()
     if (!prefill.contains(QLatin1String("://")))
         prefill.clear();
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, L("Abrir link", "Open link"),
-                              L("Endereço do vídeo, áudio, rádio ou lista (http, https, rtmp, rtsp, m3u8):",
-                                "Address of a video, audio, radio or playlist (http, https, rtmp, rtsp, m3u8):"),
-                              QLineEdit::Normal, prefill, &ok)
-            .trimmed();
+    const QString text = askText(this, L("Abrir link", "Open link"),
+                                 L("Endereço do vídeo, áudio, rádio ou lista (http, https, rtmp, rtsp, m3u8):",
+                                   "Address of a video, audio, radio or playlist (http, https, rtmp, rtsp, m3u8):"),
+                                 prefill, &ok);
     if (!ok || text.isEmpty())
         return;
     Database::instance()->ensureMedia(text, QStringLiteral("stream"), text);

@@ -11,6 +11,7 @@
 #include "Library.h"
 #include "MediaControls.h"
 #include "MpvWidget.h"
+#include "NativeOverlay.h"
 #include "NowPlaying.h"
 #include "PlayerCore.h"
 #include "SettingsPage.h"
@@ -410,6 +411,7 @@ void MainWindow::showVideo()
             activateWindow();
     }
     m_videoStack->setCurrentWidget(m_video);
+    NativeOverlay::raiseShown(m_videoArea);
 }
 
 // A link being tried shows in the bar and the window's title at once: while

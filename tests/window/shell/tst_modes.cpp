@@ -145,6 +145,21 @@ private slots:
         QVERIFY(m_window->menuBar()->isVisible());
     }
 
+    // At start the focus is where the toolkit put it, not where the user
+    // went: Down lowers the volume of the song that plays.
+    void downAtStartLowersTheVolume()
+    {
+        QVERIFY(load({m_song}));
+        QWidget* focus = QApplication::focusWidget();
+        const double volume = m_core->volume();
+        m_spy.hits.clear();
+        press(focus ? focus : m_window.get(), Qt::Key_Down);
+        QCOMPARE(m_spy.hits, QStringList({"vol_down"}));
+        QTRY_COMPARE(m_core->volume(), volume - 5);
+        press(m_window.get(), Qt::Key_Up);
+        QTRY_COMPARE(m_core->volume(), volume);
+    }
+
     // Fullscreen from a library page: the player page alone, with the bar
     // floating inside the margins; back to the maximized window after.
     void fullscreenFromVideos()
@@ -284,13 +299,13 @@ private slots:
         QTRY_COMPARE(m_core->volume(), qMin(volume + 5, 200.0));
         bar()->queueButton->setChecked(false);
 
-        // A tab bar and a grid of cards take Left and Right; the sidebar's
-        // entries Up and Down, which show the next page.
+        // A tab bar and a grid of cards the user went to take Left and
+        // Right; the sidebar's entries Up and Down, which show the next page.
         m_window->goToPage(QStringLiteral("music"));
         auto* tabs = m_window->m_pages.value(QStringLiteral("music"))->findChild<QTabBar*>();
         QVERIFY(tabs && tabs->isVisible());
         tabs->setCurrentIndex(0);
-        tabs->setFocus();
+        tabs->setFocus(Qt::MouseFocusReason);
         CardView cards(CardDelegate::Grid, false, m_window->m_content);
         for (int i = 0; i < 6; ++i)
             cards.model->appendRow(new QStandardItem(QString::number(i)));
@@ -299,13 +314,13 @@ private slots:
         press(tabs, Qt::Key_Right);
         QCOMPARE(tabs->currentIndex(), 1);
         cards.show();
-        cards.setFocus();
+        cards.setFocus(Qt::MouseFocusReason);
         cards.setCurrentIndex(cards.model->index(0, 0));
         press(&cards, Qt::Key_Right);
         QCOMPARE(cards.currentIndex().row(), 1);
         const double kept = m_core->volume();
         QPushButton* music = m_window->m_navButtons.value(QStringLiteral("music"));
-        music->setFocus();
+        music->setFocus(Qt::MouseFocusReason);
         press(music, Qt::Key_Down);
         QCOMPARE(m_window->currentPageId(), QStringLiteral("playlists"));
         press(QApplication::focusWidget(), Qt::Key_Up);

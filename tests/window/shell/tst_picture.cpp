@@ -15,6 +15,7 @@
 #include "WindowCapture.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -36,6 +37,7 @@ class TestPicture : public QObject
     QTemporaryDir m_dir;
     QString m_film;
     QString m_song;
+    QString m_subtitle;
     std::unique_ptr<PlayerCore> m_core;
     std::unique_ptr<MainWindow> m_window;
 
@@ -116,6 +118,48 @@ class TestPicture : public QObject
         return light >= 20;
     }
 
+    // A notice over the page in view, read from the screen. A notice lasts
+    // a moment: it is shown again while the screen is read.
+    bool noticeShows()
+    {
+        auto* toast = m_window->findChild<Toast*>();
+        if (toast->isHidden())
+            m_window->toast(QStringLiteral("Over the picture"));
+        return WindowCapture::screenShows(toast);
+    }
+
+    // Drags the file from another program onto the middle of the picture
+    // with real X input, as a user does from a file manager; true when the
+    // window took the drop and `took` came to hold.
+    template <typename Check>
+    bool dropOntoPicture(const QString& path, Check took)
+    {
+        QProcess source;
+        source.start(QStringLiteral(ORVEL_DRAG_SOURCE), {path});
+        if (!QTest::qWaitFor([&] { return source.canReadLine(); }, 20000))
+            return false;
+        const QStringList ready = QString::fromLatin1(source.readLine()).simplified().split(QLatin1Char(' '));
+        const QPoint from(ready.value(1).toInt(), ready.value(2).toInt());
+        auto* video = m_window->findChild<MpvWidget*>();
+        const QPoint to = video->mapToGlobal(video->rect().center());
+        auto at = [](QPoint p) { return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}; };
+        QStringList input = at(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")};
+        for (int step = 1; step <= 20; ++step)
+            input << at(from + (to - from) * step / 20) << QStringLiteral("sleep") << QStringLiteral("0.05");
+        input << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), input);
+        // The event loop turns meanwhile: the window answers the drag, then
+        // reads the files from the source, which stays until then.
+        const bool dropped = QTest::qWaitFor([&] { return source.canReadLine(); }, 30000)
+            && QString::fromLatin1(source.readLine()).simplified() != QLatin1String("dropped 0");
+        const bool taken = dropped && QTest::qWaitFor(took, 20000);
+        source.kill();
+        source.waitForFinished(5000);
+        xdotool.waitForFinished(5000);
+        return taken;
+    }
+
     void verifyFullscreen()
     {
         QTRY_VERIFY(m_window->windowState() & Qt::WindowFullScreen);
@@ -132,6 +176,11 @@ private slots:
         QVERIFY(Database::instance()->open());
         m_film = m_dir.filePath(QStringLiteral("film.mp4"));
         m_song = m_dir.filePath(QStringLiteral("song.ogg"));
+        m_subtitle = m_dir.filePath(QStringLiteral("words.srt"));
+        QFile subtitle(m_subtitle);
+        QVERIFY(subtitle.open(QIODevice::WriteOnly));
+        subtitle.write("1\n00:00:00,000 --> 00:02:00,000\nWords\n");
+        subtitle.close();
         QVERIFY2(MediaGen::video(m_film, 120, 320, 180) && MediaGen::audio(m_song, 120.0),
                  qPrintable(MediaGen::lastError()));
         m_core = std::make_unique<PlayerCore>();
@@ -230,6 +279,41 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(WindowCapture::screenShows(bar), "bar in the mini player", 20000);
         trigger("mini");
         QTRY_VERIFY2_WITH_TIMEOUT(screenShowsClip(), "back from the mini player", 20000);
+    }
+
+    // In the normal window a notice stands over the video: from the first
+    // video on, after another video opened from a page, and after a file
+    // handed over by a second start.
+    void noticesOverVideo()
+    {
+        m_core->openFiles({m_film});
+        QTRY_VERIFY2_WITH_TIMEOUT(screenShowsClip(), "first video", 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(noticeShows(), "notice over the first video", 20000);
+        QSignalSpy loaded(m_core.get(), &PlayerCore::fileLoaded);
+        m_window->goToPage(QStringLiteral("videos"));
+        m_window->playFiles({m_film}, 0);
+        QVERIFY(loaded.wait(15000));
+        QTRY_VERIFY2_WITH_TIMEOUT(screenShowsClip(), "second video", 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(noticeShows(), "notice over the second video", 20000);
+        m_window->goToPage(QStringLiteral("home"));
+        m_window->openFromCommandLine({m_film}, true);
+        QVERIFY(loaded.wait(15000));
+        QTRY_VERIFY2_WITH_TIMEOUT(screenShowsClip(), "video handed over", 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(noticeShows(), "notice over a video handed over", 20000);
+    }
+
+    // Files dropped on the playing picture from another program: a
+    // subtitle joins the video, a song plays.
+    void dropsOntoPicture()
+    {
+        m_core->openFiles({m_film});
+        QTRY_VERIFY2_WITH_TIMEOUT(screenShowsClip(), "video", 20000);
+        const auto subtitleLoaded = [this] {
+            const QList<MediaTrack> tracks = m_core->tracks();
+            return std::any_of(tracks.begin(), tracks.end(), [](const MediaTrack& t) { return t.external; });
+        };
+        QVERIFY2(dropOntoPicture(m_subtitle, subtitleLoaded), "subtitle not loaded");
+        QVERIFY2(dropOntoPicture(m_song, [this] { return m_core->path() == m_song; }), "song not played");
     }
 
     // A double click on the picture goes full screen and back; the window
