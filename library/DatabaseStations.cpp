@@ -1,18 +1,22 @@
 #include "Database.h"
 
+#include "TextCleaner.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace {
 
+// Names and descriptions come from directories and lists anyone writes:
+// they are read back as tags are, cut and cleaned.
 Station readStation(const QSqlQuery& q)
 {
     Station s;
     s.id = q.value(0).toLongLong();
-    s.name = q.value(1).toString();
+    s.name = TextCleaner::line(q.value(1).toString());
     s.url = q.value(2).toString();
     s.logo = q.value(3).toString();
-    s.tags = q.value(4).toString();
+    s.tags = TextCleaner::line(q.value(4).toString());
     s.grp = q.value(5).toString();
     s.favorite = q.value(6).toInt() != 0;
     return s;

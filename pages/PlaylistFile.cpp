@@ -28,33 +28,38 @@
 
 namespace {
 
-bool isSmallRegularFile(const struct stat& st)
+bool isReadableFile(const struct stat& st, bool anySize)
 {
-    return S_ISREG(st.st_mode) && st.st_size <= PlaylistFile::kMaxFileSize;
+    return S_ISREG(st.st_mode) && (anySize || st.st_size <= PlaylistFile::kMaxFileSize);
 }
 
-// The whole file, when it is a regular file within the size limit. The
+// The whole file, when it is a regular file within the size limit; with
+// cutShort, a larger one gives its lines within the limit and sets it. The
 // path is checked before opening (opening some devices has side effects),
 // opened without blocking (a FIFO put there since would otherwise wait for
 // a writer) and checked again on the open descriptor.
-std::optional<QByteArray> readBounded(const QString& path)
+std::optional<QByteArray> readBounded(const QString& path, bool* cutShort = nullptr)
 {
     const QByteArray local = QFile::encodeName(path);
     struct stat st;
-    if (::stat(local.constData(), &st) != 0 || !isSmallRegularFile(st))
+    if (::stat(local.constData(), &st) != 0 || !isReadableFile(st, cutShort))
         return std::nullopt;
     const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     QFile file;
-    if (::fstat(fd, &st) != 0 || !isSmallRegularFile(st)
+    if (::fstat(fd, &st) != 0 || !isReadableFile(st, cutShort)
         || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return std::nullopt;
     }
     QByteArray data = file.read(PlaylistFile::kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError || data.size() > PlaylistFile::kMaxFileSize)
+    if (file.error() != QFileDevice::NoError || (data.size() > PlaylistFile::kMaxFileSize && !cutShort))
         return std::nullopt;
+    if (data.size() > PlaylistFile::kMaxFileSize) {
+        data.truncate(data.lastIndexOf('\n', PlaylistFile::kMaxFileSize - 1) + 1);
+        *cutShort = true;
+    }
     return data;
 }
 
@@ -252,9 +257,9 @@ struct Reading
 };
 
 // The file's text as UTF-8; nothing when it cannot be read or holds a NUL.
-std::optional<QByteArray> readText(const QString& path)
+std::optional<QByteArray> readText(const QString& path, bool* cutShort = nullptr)
 {
-    std::optional<QByteArray> data = readBounded(path);
+    std::optional<QByteArray> data = readBounded(path, cutShort);
     if (!data)
         return std::nullopt;
     data = TextDecoder::toUtf8(*data);
@@ -417,13 +422,17 @@ QString plsText(const QList<QString>& paths)
 
 bool PlaylistFile::read(const QString& path, QString* name, QList<QString>* paths, Outcome* outcome)
 {
-    const std::optional<QByteArray> data = readText(path);
+    // A list larger than the whole budget gives what the budget holds.
+    bool cutShort = false;
+    const std::optional<QByteArray> data = readText(path, &cutShort);
     if (!data)
         return false;
     Reading r;
     r.seen.insert(QFileInfo(path).canonicalFilePath());
     QString title = QFileInfo(path).completeBaseName();
     readLines(*data, path, 0, r, &title);
+    if (cutShort && r.outcome.cut == Outcome::Cut::None)
+        r.outcome.cut = Outcome::Cut::Text;
     if (name)
         *name = title;
     if (paths)

@@ -23,6 +23,7 @@
 #include "CardView.h"
 #include "Lang.h"
 #include "LogoDecoder.h"
+#include "TextCleaner.h"
 #include "WebAddresses.h"
 
 namespace {
@@ -98,12 +99,12 @@ QString subtitleOf(const QJsonObject& o)
 Station stationOf(const QJsonObject& o)
 {
     Station s;
-    s.name = o.value(QLatin1String("name")).toString().trimmed();
+    s.name = TextCleaner::line(o.value(QLatin1String("name")).toString());
     s.url = o.value(QLatin1String("url_resolved")).toString();
     if (s.url.isEmpty())
         s.url = o.value(QLatin1String("url")).toString();
     s.logo = o.value(QLatin1String("favicon")).toString();
-    s.tags = subtitleOf(o);
+    s.tags = TextCleaner::line(subtitleOf(o));
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include "Database.h"
 #include "Host.h"
 #include "Lang.h"
+#include "TextCleaner.h"
 
 namespace {
 // The group of a list file. "radio" holds the user's own stations (and an
@@ -119,10 +120,10 @@ bool RadiosPage::importIptv(const QString& path)
         }
         readExtinf(&pending);
         Station station;
-        station.name = pending.title.isEmpty() ? line : pending.title;
+        station.name = TextCleaner::line(pending.title.isEmpty() ? line : pending.title);
         station.url = line;
         station.logo = pending.logo;
-        station.tags = pending.groupTitle;
+        station.tags = TextCleaner::line(pending.groupTitle);
         station.grp = group;
         // An entry that is no network stream is dropped with its description.
         if (App::isNetworkStream(line) && db->saveStation(station) > 0)

@@ -1,10 +1,13 @@
 #include "App.h"
 #include "Database.h"
 #include "TestEnv.h"
+#include "TextCleaner.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 // History, playlists and stations, and the batch helpers.
 class TestDatabaseStore : public QObject
@@ -263,6 +266,15 @@ private slots:
         QCOMPARE(db->stationGroups(), QStringList{"News"});
         QCOMPARE(db->stations("").size(), 2);
         QCOMPARE(changed.count(), 9);
+
+        // Names stored from lists anyone writes read back cut and cleaned.
+        db->saveStation(station(QString(1000000, 'N'), "http://long", "Junk"));
+        db->saveStation(station("ctl\x01\x1b[31mRED\u202eevil\u202c\nline2", "http://ctl", "Junk"));
+        const QList<Station> junk = db->stations("Junk");
+        QVERIFY(junk.at(0).name.size() <= TextCleaner::kMaxLength);
+        const QString odd = junk.at(1).name;
+        QVERIFY2(std::none_of(odd.begin(), odd.end(), [](QChar c) { return c < QChar(0x20) || c == QChar(0x202e); }),
+                 qPrintable(odd));
     }
 
     void batchesNestInCallerTransactions()

@@ -136,7 +136,7 @@ private slots:
         QTest::newRow("folder") << "folder" << false;
         QTest::newRow("fifo") << "fifo" << false;
         QTest::newRow("nul byte") << "nul" << false;
-        QTest::newRow("over the size limit") << "oversized" << false;
+        QTest::newRow("over the size limit: its lines within it") << "oversized" << true;
         QTest::newRow("at the size limit") << "limit" << true;
     }
 
@@ -192,6 +192,13 @@ private slots:
         QVERIFY(entries.isEmpty());
         QCOMPARE(PlaylistFile::notice(dir + "/top.m3u", outcome),
                  QStringLiteral("Playlist grande demais, lida só em parte: top.m3u"));
+
+        QVERIFY(writeFile(dir + "/big.m3u", "/first.mp3\n" + QByteArray(PlaylistFile::kMaxFileSize, '#') + '\n'));
+        entries.clear();
+        QVERIFY(PlaylistFile::read(dir + "/big.m3u", nullptr, &entries, &outcome));
+        QCOMPARE(entries, QStringList{"/first.mp3"});
+        QCOMPARE(PlaylistFile::notice(dir + "/big.m3u", outcome),
+                 QStringLiteral("Playlist grande demais, lida só em parte: big.m3u"));
         QDir(dir).removeRecursively();
     }
 

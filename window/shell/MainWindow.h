@@ -294,6 +294,10 @@ private:
     int m_failures = 0;          // files that failed in a row, one soon after the other
     QTimer m_failTimer;          // shows the running failure message at most a few times a second
     QString m_failText;
+    // What the last opening's readings left out, and the first file of the
+    // queue it made.
+    QString m_leftOut;
+    QString m_leftOutHead;
     bool m_trying = false;       // from a file's start to its load or the idle that follows its failure
     QWidget* m_sidebar = nullptr;
     QWidget* m_content = nullptr;

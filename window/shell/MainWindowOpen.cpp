@@ -44,11 +44,14 @@ QList<QString> MainWindow::collectMedia(const QList<QString>& paths)
     return result.files;
 }
 
-// One notice for all that the readings of one opening left out.
+// One notice for all that the readings of one opening left out. It stays
+// at the head of the failure messages while its queue plays.
 void MainWindow::tellLeftOut(const MediaCollector::Result& result)
 {
-    if (!result.notices.isEmpty())
-        toast(result.notices.join(QStringLiteral(" · ")));
+    m_leftOut = result.notices.join(QStringLiteral(" · "));
+    m_leftOutHead = result.files.value(0);
+    if (!m_leftOut.isEmpty())
+        toast(m_leftOut);
 }
 
 // Lists that hold playlist files are read on the collector's worker: what

@@ -442,6 +442,9 @@ void MainWindow::showFailure(const QString& text)
         name = App::isUrl(path) ? linkName(path, m_core) : libraryTitle(path);
     if (!name.isEmpty())
         message = prefix + name + QStringLiteral(" (") + m_core->lastError() + QLatin1Char(')');
+    const QList<QueueEntry> queue = m_core->queue();
+    if (!m_leftOut.isEmpty() && !queue.isEmpty() && queue.first().path == m_leftOutHead)
+        message = m_leftOut + QStringLiteral(" · ") + message;
     m_failures = m_failClock.isValid() && m_failClock.elapsed() < kFailureRunMs ? m_failures + 1 : 1;
     m_failClock.restart();
     if (m_failures == 1) {
