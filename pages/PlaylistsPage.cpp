@@ -580,6 +580,21 @@ QString withFilterSuffix(const QString& file, const QString& filter)
     return file + QStringLiteral(".pls");
 }
 
+// The file dialog asks about the name typed, which the PLS filter may trade:
+// the question is asked here, about the file that will be written.
+bool mayReplace(QWidget* parent, const QString& file)
+{
+    if (!QFileInfo::exists(file))
+        return true;
+    QMessageBox box(QMessageBox::Question, L("Exportar playlist", "Export playlist"),
+                    L("%1 já existe. Deseja substituí-lo?", "%1 already exists. Do you want to replace it?")
+                        .arg(QFileInfo(file).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace
 
 void PlaylistsPage::exportPlaylist()
@@ -587,10 +602,12 @@ void PlaylistsPage::exportPlaylist()
     QString filter = kM3uFilter;
     const QString file = QFileDialog::getSaveFileName(this, L("Exportar playlist", "Export playlist"),
                                                       exportFileName(m_title->fullText()),
-                                                      kM3uFilter + QStringLiteral(";;") + kPlsFilter, &filter);
-    if (file.isEmpty())
+                                                      kM3uFilter + QStringLiteral(";;") + kPlsFilter, &filter,
+                                                      QFileDialog::DontConfirmOverwrite);
+    const QString target = withFilterSuffix(file, filter);
+    if (file.isEmpty() || !mayReplace(this, target))
         return;
-    const bool saved = exportM3U(withFilterSuffix(file, filter), currentPaths());
+    const bool saved = exportM3U(target, currentPaths());
     m_host->toast(saved ? L("Playlist exportada", "Playlist exported") : saveFailed());
 }
 
