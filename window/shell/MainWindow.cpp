@@ -613,7 +613,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         toggleMini();
     App::set(QStringLiteral("window/geometry"), saveGeometry());
     App::set(QStringLiteral("audio/volume"), m_core->volume());
-    App::settings()->sync();
+    checkSettingsSaved();
     if (m_tray)
         m_tray->hide();
     event->accept();

@@ -126,6 +126,7 @@ private:
     // MainWindowPlayback.cpp
     friend class TestPlayback;
     friend class TestRecentsWindow;
+    friend class TestMainWindow;
     void connectCore();
     void createMediaControls();
     void restoreSpeed();
@@ -144,6 +145,7 @@ private:
     void showFailure(const QString& text);
     // Failures and warnings stay long enough to read.
     static constexpr int kNoticeMs = 4000;
+    static constexpr qint64 kRoomNeeded = 1024 * 1024;  // below this a disk counts as full
     void toastFor(const QString& text, int ms);
     QWidget* toastHost() const;
     void keepOverVideo(QWidget* widget, int radius);
@@ -158,6 +160,7 @@ private:
     void changeSpeed(double delta);
     void takeScreenshot(bool withSubs);
     void onSaveTimer();
+    bool checkSettingsSaved();
     void onPlayTimer();
 
     // MainWindowOpen.cpp
@@ -297,6 +300,7 @@ private:
     // What the last opening's readings left out, and the first file of the
     // queue it made.
     QString m_leftOut;
+    bool m_settingsUnsaved = false;
     QString m_leftOutHead;
     bool m_trying = false;       // from a file's start to its load or the idle that follows its failure
     QWidget* m_sidebar = nullptr;

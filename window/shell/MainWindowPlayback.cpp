@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedLayout>
+#include <QStorageInfo>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -591,6 +592,27 @@ void MainWindow::saveCurrentPosition(bool force)
 void MainWindow::onSaveTimer()
 {
     saveCurrentPosition(false);
+    checkSettingsSaved();
+}
+
+// The toolkit writes the settings file as settings change, whole or not at
+// all; a write that failed (a full disk, a folder made read-only) is told,
+// once: the toolkit keeps the failure for the rest of the run.
+bool MainWindow::checkSettingsSaved()
+{
+    QSettings* settings = App::settings();
+    settings->sync();
+    const bool failed = settings->status() == QSettings::AccessError;
+    if (failed && !m_settingsUnsaved) {
+        qWarning().noquote() << "configuracao nao salva:" << settings->fileName();
+        const QStorageInfo disk(QFileInfo(settings->fileName()).absolutePath());
+        toastFor(disk.bytesAvailable() < kRoomNeeded
+                     ? L("Não há espaço para salvar as configurações", "No room to save the settings")
+                     : L("Não foi possível salvar as configurações", "Could not save the settings"),
+                 kNoticeMs);
+    }
+    m_settingsUnsaved = failed;
+    return !failed;
 }
 
 void MainWindow::onPlayTimer()

@@ -13,6 +13,8 @@
 #include "ToastReader.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -219,6 +221,25 @@ private slots:
         m_window.reset();
         openWindow();
         QCOMPARE(m_window->size(), QSize(900, 600));
+
+        // A saved geometry that cannot be read gives the first size.
+        QByteArray garbled = App::get(QStringLiteral("window/geometry")).toByteArray();
+        garbled.replace(8, 16, QByteArray::fromHex("7fffffff800000007fffffff80000000"));
+        App::set(QStringLiteral("window/geometry"), garbled);
+        m_window.reset();
+        openWindow();
+        QCOMPARE(m_window->size(), QSize(1320, 820));
+    }
+
+    // A settings file that cannot be written is told.
+    void unsavedSettingsTold()
+    {
+        const QString file = App::settings()->fileName();
+        QVERIFY(QFile::remove(file) && QDir().mkdir(file));
+        App::set(QStringLiteral("audio/volume"), 33);
+        QVERIFY(!m_window->checkSettingsSaved());
+        QCOMPARE(ToastReader::text(m_window.get()), QStringLiteral("Não foi possível salvar as configurações"));
+        QVERIFY(QDir().rmdir(file));
     }
 };
 
