@@ -3,6 +3,7 @@
 #include "SingleInstance.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
 
@@ -26,12 +27,13 @@ bool HandOverServer::start(const QString& name)
 }
 
 // An accept that fails (no descriptor left) closes the server and removes
-// its socket: without listening again, the next start would become a
-// second player.
+// its socket, and a cleaner may remove the socket file: without listening
+// again, the next start would become a second player.
 void HandOverServer::relistenIfStopped()
 {
-    if (isListening() || m_name.isEmpty())
+    if (m_name.isEmpty() || (isListening() && QFileInfo::exists(fullServerName())))
         return;
+    close();
     if (start(m_name))
         qWarning().noquote() << "servidor de instancia unica parou e voltou a ouvir";
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <sys/socket.h>
@@ -20,6 +21,7 @@ namespace {
 // an option, which the window skips, so a player running from before this
 // line existed still opens the rest.
 const QByteArray kEndLine = QByteArrayLiteral("--orvel-end");
+constexpr int kMaxSocketPath = 107;
 
 long g_trustedUid = -1;
 
@@ -75,17 +77,32 @@ void setText(QString* out, const QString& text)
 
 namespace SingleInstance {
 
+// The folder "orvel-<uid>" in parent, made private; false when another
+// user holds that name (a folder, a link or a file planted there).
+bool makePrivateFolder(const QByteArray& own)
+{
+    ::mkdir(own.constData(), 0700);
+    struct stat st;
+    if (::lstat(own.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+        ::chmod(own.constData(), 0700);
+    return isPrivateFolder(own, false);
+}
+
 QString runtimeFolder()
 {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && isPrivateFolder(xdg, true))
         return QFile::decodeName(xdg);
-    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/orvel-" + QByteArray::number(geteuid());
-    ::mkdir(own.constData(), 0700);
-    struct stat st;
-    if (::lstat(own.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
-        ::chmod(own.constData(), 0700);
-    return isPrivateFolder(own, false) ? QFile::decodeName(own) : QString();
+    const QByteArray name = "/orvel-" + QByteArray::number(geteuid());
+    const QByteArray shared = QFile::encodeName(QDir::tempPath()) + name;
+    if (makePrivateFolder(shared))
+        return QFile::decodeName(shared);
+    // A neighbour took the name in the shared folder: the user's own cache
+    // folder, which nobody else can plant, stands in.
+    const QByteArray cache =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    QDir().mkpath(QFile::decodeName(cache));
+    return !cache.isEmpty() && makePrivateFolder(cache + name) ? QFile::decodeName(cache + name) : QString();
 }
 
 QString serverName()
@@ -98,7 +115,9 @@ QString serverName()
         user = qEnvironmentVariable("USERNAME");
     else if (qEnvironmentVariableIsSet("USER"))
         user = qEnvironmentVariable("USER");
-    return folder + QStringLiteral("/Orvel-%1").arg(user);
+    const QString name = folder + QStringLiteral("/Orvel-%1").arg(user);
+    // A socket's path holds at most 107 bytes, its lock file's name five more.
+    return QFile::encodeName(name).size() + 5 <= kMaxSocketPath ? name : QString();
 }
 
 void setTrustedUidForTest(long uid)

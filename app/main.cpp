@@ -240,6 +240,9 @@ int main(int argc, char** argv)
     MainWindow* w = window.get();
     std::unique_ptr<QSocketNotifier> quitSignals = QuitSignals::watch(w, quitOnSignal);
     window->show();
+    if (mode == TestMode::None && !instance.server)
+        w->toast(L("Outras aberturas do Orvel não poderão passar arquivos a esta janela",
+                   "Other starts of Orvel will not be able to pass files to this window"));
     startMode(mode, args, w, core.get(), &arrivals);
 
     const int code = TestRun::exitCode(QApplication::exec());
