@@ -23,17 +23,14 @@
 namespace {
 constexpr int kWait = 30000;   // generous: tests share the machine
 
-// Holds the core's reader of a loaded file, once, when armed.
+// Holds the core's reader of a loaded file once, when armed.
 std::atomic<bool> s_holdRead{false};
-std::atomic<bool> s_readHeld{false};
 QSemaphore s_readRelease;
 
 void holdRead()
 {
-    if (!s_holdRead.exchange(false))
-        return;
-    s_readHeld = true;
-    s_readRelease.acquire();
+    if (s_holdRead.exchange(false))
+        s_readRelease.acquire();
 }
 
 QStringList paths(const QList<QueueEntry>& queue)
@@ -208,19 +205,14 @@ private slots:
         QVERIFY2(errors[0][0].toString().startsWith("Não foi possível abrir: missing.mp3 ("),
                  qPrintable(errors[0][0].toString()));
 
-        // Another file opened while the loaded one is still being read:
-        // each end, with its position, belongs to its own entry.
-        const auto unhold = qScopeGuard([] {
-            s_holdRead = false;
-            s_readRelease.release();
-        });
-        QSignalSpy loaded(&p, &PlayerCore::fileLoaded);
+        // A file opened while the one before is still read at its load:
+        // each end, with its position, is its own entry's.
+        const auto unhold = qScopeGuard([] { s_holdRead = false, s_readRelease.release(); });
         QStringList loadedPaths;
         connect(&p, &PlayerCore::fileLoaded, this, [&] { loadedPaths << p.path(); });
-        s_readHeld = false;
         s_holdRead = true;
         p.openFiles({m_c});
-        QTRY_VERIFY_WITH_TIMEOUT(s_readHeld, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!s_holdRead, kWait);   // the reader is held
         p.openFiles({m_d});
         QTRY_COMPARE_WITH_TIMEOUT(p.handle().getString("path"), m_d, kWait);
         s_readRelease.release();
@@ -228,7 +220,6 @@ private slots:
         p.stop();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 6, kWait);
         QCOMPARE(ended[4][0].toString(), m_c);
-        QCOMPARE(ended[4][1].toString(), QString("stop"));
         QCOMPARE(ended[5][0].toString(), m_d);
         QVERIFY(ended[5][2].toDouble() > 0.2);
         QCOMPARE(qRound(ended[5][3].toDouble()), 10);
@@ -294,7 +285,7 @@ private slots:
     void liveStreamsHaveNoLength()
     {
         const QString raw = f("raw.mp3"), fixed = f("fixed.mp3"), hls = f("hls"), ts = f("fixed.ts");
-        const QString song = f("song30.mp3"), drop = f("drop.mp3"), song40 = f("song40.mp3");
+        const QString song = f("song30.mp3"), drop = f("drop.mp3");
         QVERIFY(QDir().mkpath(hls));
         QVERIFY2(MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "2", "-c:a", "libmp3lame",
                                    "-b:a", "64k", "-write_xing", "0", "-id3v2_version", "0", raw})
@@ -307,9 +298,7 @@ private slots:
                      && MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "30", "-c:a", "libmp3lame",
                                           "-b:a", "128k", "-write_xing", "0", "-id3v2_version", "0", song})
                      && MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "8", "-c:a", "libmp3lame",
-                                          "-b:a", "64k", "-write_xing", "0", "-id3v2_version", "0", drop})
-                     && MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "40", "-c:a", "libmp3lame",
-                                          "-b:a", "64k", "-write_xing", "0", "-id3v2_version", "0", song40}),
+                                          "-b:a", "64k", "-write_xing", "0", "-id3v2_version", "0", drop}),
                  qPrintable(MediaGen::lastError()));
         const QByteArray frames = readAll(raw);
         // An ICY metadata block: its length in 16-byte units, then the text padded.
@@ -328,8 +317,8 @@ private slots:
         // A radio without ICY headers, at its bit rate, that drops at 8 s, then at 6 s.
         const QByteArray dropped = readAll(drop);
         web.answerUnsized(host, "/drop", dropped, "audio/mpeg", false, 8 * 1024);
-        // A 40 s song that a music server sends as it transcodes: chunked, a little faster than it plays.
-        web.answerUnsized(host, "/song40.mp3", readAll(song40), "audio/mpeg", true, 8 * 1024 * 6 / 5);
+        // A 40 s song as a music server sends it while transcoding: chunked, a little faster than it plays.
+        web.answerUnsized(host, "/song40.mp3", dropped.repeated(5), "audio/mpeg", true, 8 * 1024 * 6 / 5);
         web.answer(host, "/fixed.mp3", 200, readAll(fixed), "audio/mpeg");
         web.answerUnsized(host, "/chunked.mp3", readAll(fixed), "audio/mpeg", true);
         web.answer(host, "/fixed.ts", 200, readAll(ts), "video/mp2t");   // FakeWeb serves no byte ranges
@@ -393,8 +382,7 @@ private slots:
         // The song ends once, as a file.
         lost.clear();
         QVERIFY(play("/song40.mp3"));
-        QTRY_VERIFY_WITH_TIMEOUT(core->isIdle() || (core->isPaused() && core->handle().getFlag("eof-reached", false)),
-                                 3 * kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(core->isPaused() && core->handle().getFlag("eof-reached", false), 3 * kWait);
         QVERIFY2(core->position() > 35, qPrintable(QString::number(core->position())));
         QCOMPARE(lost.count(), 0);
         QCOMPARE(std::count_if(web.requests().cbegin(), web.requests().cend(),

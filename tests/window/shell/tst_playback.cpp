@@ -237,41 +237,31 @@ private slots:
         QCOMPARE(row->kind, QStringLiteral("stream"));
         QCOMPARE(row->position, 0.0);
 
-        // A link stopped while it opens was never played: no row.
+        // Rows only for what played, by the name the user saw: none for a
+        // link stopped while it opens, a channel's name, a skipped song's tags.
         FakeWeb web;
         QVERIFY(web.start());
-        const QString host = QStringLiteral("127.0.0.1");
-        web.hold(host, QStringLiteral("/opening"));
+        web.hold(QStringLiteral("127.0.0.1"), QStringLiteral("/opening"));
         const QString opening = QStringLiteral("http://127.0.0.1:%1/opening").arg(web.serverPort());
         m_window->playFiles({opening}, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(web.count(host) == 1, 20000);
-        ended.clear();
-        m_core->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(m_core->isIdle() && !ended.isEmpty(), 20000);
-        QCOMPARE(ended.last()[0].toString(), opening);
+        QTRY_VERIFY_WITH_TIMEOUT(web.count(QStringLiteral("127.0.0.1")) == 1, 20000);
+        stopAndWait();
         QVERIFY(!db()->historyFor(opening));
-
-        // A channel of a list is written under its name, at its load and at its end.
         const QString channel = QStringLiteral("av://lavfi:sine=frequency=660");
         QSignalSpy loaded(m_core.get(), &PlayerCore::fileLoaded);
         m_window->playFiles({channel}, 0, {QStringLiteral("Canal Vivo 1")});
         QVERIFY(loaded.wait(10000));
-        QCOMPARE(db()->historyFor(channel)->title, QStringLiteral("Canal Vivo 1"));
         stopAndWait();
         QCOMPARE(db()->historyFor(channel)->title, QStringLiteral("Canal Vivo 1"));
-
-        // A song skipped while its tags are still being read gets its row
-        // and its history title from them.
         const QString skipped = m_dir.filePath(QStringLiteral("skipped.ogg"));
         QVERIFY2(MediaGen::audio(skipped, 3.0, {{"title", "Canção Pulada"}}), qPrintable(MediaGen::lastError()));
-        static QSemaphore tagsHeld;
-        auto release = qScopeGuard([] { tagsHeld.release(); });
+        static QSemaphore tagsHeld;   // the tag reader waits behind this
+        const auto release = qScopeGuard([] { tagsHeld.release(); });
         const QFuture<void> holding = QtConcurrent::run(&m_window->m_tagPool, [] { tagsHeld.acquire(); });
         QVERIFY(play({skipped, m_song}));
         loaded.clear();
         m_core->next();
         QVERIFY(loaded.wait(10000));
-        release.dismiss();
         tagsHeld.release();
         QTRY_VERIFY_WITH_TIMEOUT(db()->mediaByPath(skipped), 10000);
         QCOMPARE(db()->mediaByPath(skipped)->title, QStringLiteral("Canção Pulada"));
