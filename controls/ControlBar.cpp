@@ -289,7 +289,7 @@ void ControlBar::showDuration(double dur)
     else if (dur > 0)
         durationLabel->setText(App::formatTime(dur));
     else
-        durationLabel->setText(m_core->isStream() ? L("AO VIVO", "LIVE") : QStringLiteral("0:00"));
+        durationLabel->setText(m_core->isLive() ? L("AO VIVO", "LIVE") : QStringLiteral("0:00"));
 }
 
 void ControlBar::showRepeat()

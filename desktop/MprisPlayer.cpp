@@ -152,12 +152,15 @@ void MprisPlayer::Seek(qlonglong offset)
 
 // A position past the end of a file of known length is ignored, as MPRIS
 // asks; so is any position while nothing is loaded.
-void MprisPlayer::SetPosition(const QDBusObjectPath&, qlonglong pos)
+// A seek sent for a track that is no longer the current one (a client's
+// seek crossing a track change) or to before the start is stale: ignored.
+void MprisPlayer::SetPosition(const QDBusObjectPath& track, qlonglong pos)
 {
     const double length = core()->duration();
-    if (core()->isIdle() || core()->isLive() || (length > 0 && pos > toMicroseconds(length)))
+    if (core()->isIdle() || core()->isLive() || pos < 0 || (length > 0 && pos > toMicroseconds(length)))
         return;
-    pos = std::max<qlonglong>(pos, 0);
+    if (track != metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>())
+        return;
     core()->seekAbsolute(pos / kMicro);
     emit Seeked(pos);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class MpvHandle;
 
 // What libmpv tells of a file that has just loaded, read in one go. Right
@@ -21,6 +23,16 @@ struct LoadedFile {
     double duration = 0;    // NaN when libmpv gives none
     QVariantList tracks;
     QVariantList chapters;
+    // The values describe the queue entry that was asked for: libmpv still
+    // played it before and after they were read.
+    bool current = false;
 
-    static LoadedFile read(const MpvHandle& handle);
+    // Reads what libmpv tells of the playing file, if it is still the queue
+    // entry entryId (libmpv may have moved on since its file-loaded).
+    static LoadedFile read(const MpvHandle& handle, qint64 entryId);
+    // Run on the worker before each read; tests hold the reader with it.
+    static void setReadGate(std::function<void()> gate);
+
+private:
+    static LoadedFile readPlaying(const MpvHandle& handle);
 };

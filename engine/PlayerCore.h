@@ -86,6 +86,8 @@ public:
     QString lastError() const { return m_lastError; }
     // A live stream (a radio, a live list): no length, no seeking.
     bool isLive() const { return m_live; }
+    // The length is the file's own, not one a stream shows while it arrives.
+    bool lengthFinal() const { return m_duration > 0 && !m_live && !m_sizeless; }
     // The media information sheet as an HTML table.
     QString mediaInfo() const;
     QVariantList audioDevices() const;
@@ -189,7 +191,7 @@ private:
     // Event drain (PlayerCoreEvents.cpp)
     void handleEvent(const mpv_event* event);
     void onStartFile(qint64 entryId);
-    void onEndFile(int reason, int error);
+    void onEndFile(qint64 entryId, int reason, int error);
     void onFileLoaded();
     void finishFileLoaded();
     void applyLoadedFile(const LoadedFile& file);
@@ -301,7 +303,10 @@ private:
     double m_firstLength = 0;     // its first length (NaN: none yet) and the position then
     double m_firstLengthAt = 0;
     double m_arrivalCheckedAt = 0;  // the position when libmpv's cache was last looked at
-    QString m_reconnectPath;      // the stream loaded again after its connection ended
+    qint64 m_entryId = -1;        // libmpv's id of the queue entry started last
+    QString m_entryPath;          // and its path, as it was when it started
+    qint64 m_reconnectEntry = -1; // the entry loaded again after its connection ended
+    double m_reconnectEnd = 0;    // where its play had ended then
     QHash<qint64, QString> m_entryPaths;  // libmpv's entry ids and their paths
     QHash<QString, QString> m_givenTitles;  // the names the last open gave its paths
     QHash<qint64, int> m_redirectDepth;   // redirect rounds behind an entry since a file loaded

@@ -175,7 +175,7 @@ void PlayerCore::handleEvent(const mpv_event* event)
         const auto* end = static_cast<const mpv_event_end_file*>(event->data);
         if (end->reason == MPV_END_FILE_REASON_REDIRECT)
             guardRedirect(end->playlist_entry_id, end->playlist_insert_id, end->playlist_insert_num_entries);
-        onEndFile(end->reason, end->error);
+        onEndFile(end->playlist_entry_id, end->reason, end->error);
         break;
     }
     case MPV_EVENT_FILE_LOADED:
@@ -212,8 +212,10 @@ void PlayerCore::onStartFile(qint64 entryId)
     m_duration = 0;
     m_streamTitle.clear();
     m_lastPath = entryPath(entryId);
-    if (m_lastPath != m_reconnectPath)
-        m_reconnectPath.clear();
+    m_entryId = entryId;
+    m_entryPath = m_lastPath;
+    if (entryId != m_reconnectEntry)
+        m_reconnectEntry = -1;
     m_live = false;
     m_lengthPending = false;
     m_sizeless = false;
@@ -246,22 +248,27 @@ QString PlayerCore::entryPath(qint64 entryId)
     return m_entryPaths.value(entryId);
 }
 
-void PlayerCore::onEndFile(int reason, int error)
+// The end is the entry's that libmpv names: the path, the position and
+// the length are those of the entry started last only when it is that one.
+void PlayerCore::onEndFile(qint64 entryId, int reason, int error)
 {
     m_fileActive = false;
     // A playlist file or a link list gave way to its entries.
     if (reason == MPV_END_FILE_REASON_REDIRECT)
         m_queueStale = true;
-    const QString reasonText = endReasonText(reason);
+    const bool started = entryId == m_entryId;
+    m_lastPath = started ? m_entryPath : entryPath(entryId);
+    const double position = started ? m_lastPosition : 0;
+    const double duration = started ? m_lastDuration : 0;
     if (reason == MPV_END_FILE_REASON_ERROR) {
         m_lastError = errorReason(error);
         emit errorMessage(L("Não foi possível abrir: ", "Could not open: ") + QFileInfo(m_lastPath).fileName()
                           + QStringLiteral(" (") + m_lastError + QLatin1Char(')'));
     }
-    if (reason == MPV_END_FILE_REASON_EOF)
-        connectionEnded(false, m_lastPosition, m_lastDuration);
+    if (reason == MPV_END_FILE_REASON_EOF && started)
+        connectionEnded(false, position, duration);
     if (!m_lastPath.isEmpty())
-        emit fileEnded(m_lastPath, reasonText, m_lastPosition, m_lastDuration);
+        emit fileEnded(m_lastPath, endReasonText(reason), position, duration);
 }
 
 // At file-loaded libmpv has not yet sent the new file's properties (path,
@@ -272,15 +279,23 @@ void PlayerCore::onFileLoaded()
 {
     m_loadReading = true;
     const MpvHandle handle = m_handle;
-    m_loadWatcher.setFuture(QtConcurrent::run(&m_loadPool, [handle] { return LoadedFile::read(handle); }));
+    const qint64 entry = m_entryId;
+    m_loadWatcher.setFuture(QtConcurrent::run(&m_loadPool, [handle, entry] { return LoadedFile::read(handle, entry); }));
 }
 
+// A read that no longer describes the entry that loaded (libmpv went on to
+// the next one meanwhile) is dropped: that entry's end follows in the queue.
 void PlayerCore::finishFileLoaded()
 {
     m_loadReading = false;
+    const LoadedFile file = m_loadWatcher.result();
+    if (!file.current) {
+        processEvents();
+        return;
+    }
     if (m_fadeInPending)
         startFadeIn();
-    applyLoadedFile(m_loadWatcher.result());
+    applyLoadedFile(file);
     m_fileActive = true;
     m_redirectDepth.clear();
     m_redirectOrigin.clear();

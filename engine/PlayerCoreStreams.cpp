@@ -14,17 +14,16 @@ namespace {
 constexpr double kSettleSeconds = 1.5;
 // Seconds of play between two looks at libmpv's cache of a stream being judged.
 constexpr double kArrivalCheck = 0.5;
-// A stream that arrived no faster than this, over at least kPacedSeconds of
-// play, came at a radio's pace: its length stayed a few seconds ahead of the
-// play position.
-constexpr double kPacedRate = 1.5;
+// A stream whose length gained no more than this on its play, over at least
+// kPacedSeconds of play, came at a radio's pace: its length stayed a few
+// seconds ahead of the play position.
 constexpr double kPacedLead = 3.0;
 constexpr double kPacedSeconds = 3.0;
 // No audio stream is that long or that big: such a length is a radio's fake one.
 constexpr double kLongestAudio = 24 * 3600.0;
 constexpr long long kFakeSize = std::numeric_limits<qint32>::max();
-// A reconnected stream that plays this long may reconnect again.
-constexpr double kReconnectHold = 30.0;
+// Two ends of one stream this close are the same end: the stream is a file.
+constexpr double kSameEnd = 1.0;
 
 // Radio servers send "icy-name", "icy-genre" and the like, which libmpv
 // passes on as metadata; a title alone comes from inside the stream.
@@ -148,6 +147,7 @@ void PlayerCore::trackPendingLength(double value)
         m_live = true;
         m_lengthPending = false;
         m_lastDuration = 0;
+        emit durationChanged(0);
         return;
     }
     if (value != m_candidate)
@@ -176,16 +176,15 @@ void PlayerCore::watchArrival()
 {
     if (!m_sizeless || std::abs(m_position - m_arrivalCheckedAt) < kArrivalCheck)
         return;
-    const double shown = m_duration;
-    if (judgeArrival() && m_duration != shown)
+    if (judgeArrival())
         emit durationChanged(m_duration);
 }
 
-// libmpv's cache has reached the end of a stream without size: a stream
-// that came faster than it plays was a file (a song sent chunked at
-// internet speed), whatever its rises said; one that came at a radio's
-// pace stays live (its connection ended, connectionEnded tells). True when
-// the stream is judged.
+// libmpv's cache has reached the end of a stream without size. A radio's
+// stream stays a few seconds ahead of its play to the end (its length kept
+// rising until its connection ended); a file, even one sent at a modest
+// pace (a music server transcoding on the fly), gains on its play as it
+// comes, and ends as a file. True when the stream is judged.
 bool PlayerCore::judgeArrival()
 {
     m_arrivalCheckedAt = m_position;
@@ -200,8 +199,8 @@ bool PlayerCore::judgeArrival()
     m_sizeless = false;
     m_lengthPending = false;
     const double played = m_position - (std::isnan(m_firstLength) ? 0 : m_firstLengthAt);
-    const double grown = length - (std::isnan(m_firstLength) ? length : m_firstLength);
-    m_live = played >= kPacedSeconds && grown <= kPacedRate * played + kPacedLead;
+    const double grown = length - (std::isnan(m_firstLength) ? 0 : m_firstLength);
+    m_live = played >= kPacedSeconds && grown - played <= kPacedLead;
     m_judgedByRises = false;
     m_duration = m_live ? 0 : length;
     m_lastDuration = m_duration;
@@ -210,24 +209,35 @@ bool PlayerCore::judgeArrival()
 
 // A stream's connection ended before the stream did: a live stream ends
 // only so, a file when it stops short of its length. Said once per end; a
-// live stream that still plays is loaded again, once until it has played a
-// while.
+// live stream that still plays is loaded again, once for its queue entry
+// unless the new connection plays past the old end. One that ends again
+// where it ended before is a file after all: it keeps that length.
 void PlayerCore::connectionEnded(bool stillCurrent, double position, double duration)
 {
-    if (!m_lastPath.contains(QLatin1String("://")) || !(m_live || endsShort(position, duration)))
+    if (!m_lastPath.contains(QLatin1String("://")))
+        return;
+    const bool reloaded = m_reconnectEntry == m_entryId;
+    if (reloaded && m_live && std::abs(position - m_reconnectEnd) <= kSameEnd) {
+        m_live = false;
+        m_duration = m_lastDuration = position;
+        emit durationChanged(m_duration);
+        return;
+    }
+    if (!(m_live || endsShort(position, duration)))
         return;
     emit connectionLost();
-    if (!stillCurrent || !m_live || m_reconnectPath == m_lastPath)
+    if (!stillCurrent || !m_live || reloaded)
         return;
-    m_reconnectPath = m_lastPath;
+    m_reconnectEntry = m_entryId;
+    m_reconnectEnd = position;
     setPaused(false);
     m_handle.command({QStringLiteral("playlist-play-index"), QStringLiteral("current")});
 }
 
-// Called with each position: a reconnected stream that plays on may
-// reconnect again when it drops later.
+// Called with each position: a reconnected stream that plays past where
+// its connection ended before is a radio, and may reconnect again.
 void PlayerCore::holdReconnect()
 {
-    if (!m_reconnectPath.isEmpty() && m_fileActive && m_position > kReconnectHold)
-        m_reconnectPath.clear();
+    if (m_reconnectEntry >= 0 && m_fileActive && m_position > m_reconnectEnd + kSameEnd)
+        m_reconnectEntry = -1;
 }

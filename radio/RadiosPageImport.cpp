@@ -128,8 +128,8 @@ bool RadiosPage::importIptv(const QString& path)
         // An entry that is no network stream is dropped with its description.
         if (App::isNetworkStream(line) && db->saveStation(station) > 0)
             ++count;
-        pending.title.clear();
-        pending.logo.clear();
+        // What an #EXTINF line told belongs to its own entry only.
+        pending = Pending();
     }
     const bool stored = count > 0 && Database::commit();
     if (count == 0)

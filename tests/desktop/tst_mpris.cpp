@@ -251,11 +251,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_seeked.size(), 4, kWait);
         QCOMPARE(m_seeked[3], qlonglong(m_core->duration() * 1000000.0));
 
-        send(QStringLiteral("org.mpris.MediaPlayer2.Player.SetPosition"),
-             {"objpath:/org/orvel/track/9", "int64:-5000000"});
+        // A seek for another track, or to before the start, is stale.
+        const QString track = "objpath:" + ctl({"metadata", "--format", "{{mpris:trackid}}"}).trimmed().remove('\'');
+        const QString setPosition = QStringLiteral("org.mpris.MediaPlayer2.Player.SetPosition");
+        send(setPosition, {"objpath:/org/orvel/track/9", "int64:500000"});
+        send(setPosition, {track, "int64:-5000000"});
+        send(setPosition, {track, "int64:250000"});
         QTRY_COMPARE_WITH_TIMEOUT(m_seeked.size(), 5, kWait);
-        QCOMPARE(m_seeked[4], 0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_core->position() < 0.05, kWait);
+        QCOMPARE(m_seeked[4], 250000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_core->position() - 0.25) < 0.2, kWait);
     }
 
     // Writes that are not numbers change nothing; the engine is read at once.

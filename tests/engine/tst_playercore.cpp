@@ -1,11 +1,14 @@
 #include "App.h"
 #include "FakeWeb.h"
+#include "LoadedFile.h"
 #include "MediaGen.h"
 #include "PlayerCore.h"
 #include "TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
@@ -14,10 +17,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
 constexpr int kWait = 30000;   // generous: tests share the machine
+
+// Holds the core's reader of a loaded file once, when armed.
+std::atomic<bool> s_holdRead{false};
+QSemaphore s_readRelease;
+
+void holdRead()
+{
+    if (s_holdRead.exchange(false))
+        s_readRelease.acquire();
+}
 
 QStringList paths(const QList<QueueEntry>& queue)
 {
@@ -89,6 +103,7 @@ private slots:
 
         m_video = f("video.mp4");
         QVERIFY2(MediaGen::video(m_video, 3), qPrintable(MediaGen::lastError()));
+        LoadedFile::setReadGate(holdRead);
     }
 
     // ORVEL_OPT parts are split on ';' (empty parts skipped) and on the first
@@ -189,6 +204,26 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0][0].toString().startsWith("Não foi possível abrir: missing.mp3 ("),
                  qPrintable(errors[0][0].toString()));
+
+        // A file opened while the one before is still read at its load:
+        // each end, with its position, is its own entry's.
+        const auto unhold = qScopeGuard([] { s_holdRead = false, s_readRelease.release(); });
+        QStringList loadedPaths;
+        connect(&p, &PlayerCore::fileLoaded, this, [&] { loadedPaths << p.path(); });
+        s_holdRead = true;
+        p.openFiles({m_c});
+        QTRY_VERIFY_WITH_TIMEOUT(!s_holdRead, kWait);   // the reader is held
+        p.openFiles({m_d});
+        QTRY_COMPARE_WITH_TIMEOUT(p.handle().getString("path"), m_d, kWait);
+        s_readRelease.release();
+        QTRY_VERIFY_WITH_TIMEOUT(p.path() == m_d && p.position() > 0.2, kWait);
+        p.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 6, kWait);
+        QCOMPARE(ended[4][0].toString(), m_c);
+        QCOMPARE(ended[5][0].toString(), m_d);
+        QVERIFY(ended[5][2].toDouble() > 0.2);
+        QCOMPARE(qRound(ended[5][3].toDouble()), 10);
+        QCOMPARE(loadedPaths, QStringList{m_d});
     }
 
     // libmpv steps through a long queue of links to a closed port, each
@@ -245,7 +280,8 @@ private slots:
     // also sent chunked (at once, or at internet speed so that libmpv's
     // estimate rises) or from a server without byte ranges, and so does a
     // finished HLS list. A Latin-1 ICY title reads right. A radio whose
-    // server closes says so and is tried once more.
+    // server closes says so and is tried once more; a song sent chunked at
+    // about the pace it plays ends once.
     void liveStreamsHaveNoLength()
     {
         const QString raw = f("raw.mp3"), fixed = f("fixed.mp3"), hls = f("hls"), ts = f("fixed.ts");
@@ -278,7 +314,11 @@ private slots:
         web.answerEndless(host, "/sized-radio", frames, "audio/mpeg\r\nContent-Length: 2147483647\r\nicy-name: Radio");
         web.answerEndless(host, "/fake-length", frames, "audio/mpeg\r\nContent-Length: 2147483647");
         web.answerUnsized(host, "/paced.mp3", readAll(song), "audio/mpeg", true, 96 * 1024);
-        web.answerUnsized(host, "/drop", readAll(drop), "audio/mpeg", false, 8 * 1024);   // at its bit rate
+        // A radio without ICY headers, at its bit rate, that drops at 8 s, then at 6 s.
+        const QByteArray dropped = readAll(drop);
+        web.answerUnsized(host, "/drop", dropped, "audio/mpeg", false, 8 * 1024);
+        // A 40 s song as a music server sends it while transcoding: chunked, a little faster than it plays.
+        web.answerUnsized(host, "/song40.mp3", dropped.repeated(5), "audio/mpeg", true, 8 * 1024 * 6 / 5);
         web.answer(host, "/fixed.mp3", 200, readAll(fixed), "audio/mpeg");
         web.answerUnsized(host, "/chunked.mp3", readAll(fixed), "audio/mpeg", true);
         web.answer(host, "/fixed.ts", 200, readAll(ts), "video/mp2t");   // FakeWeb serves no byte ranges
@@ -287,8 +327,10 @@ private slots:
                        name.endsWith(".ts") ? "video/mp2t" : "application/vnd.apple.mpegurl");
         // The live list: three segments, one further on at every reload, without an end.
         const QStringList segments = QDir(hls).entryList({"*.ts"});
-        int first = 0;
+        int first = 0, dropRequests = 0;
         connect(&web, &FakeWeb::requestReceived, this, [&](const FakeWeb::Request& r) {
+            if (r.path == "/drop" && ++dropRequests == 2)
+                web.answerUnsized(host, "/drop", dropped.left(dropped.size() * 3 / 4), "audio/mpeg", false, 8 * 1024);
             if (r.path != "/live.m3u8")
                 return;
             QByteArray list = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:"
@@ -336,6 +378,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 2, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);   // lost again: left at its end
         QCOMPARE(drops(), 2);
+
+        // The song ends once, as a file.
+        lost.clear();
+        QVERIFY(play("/song40.mp3"));
+        QTRY_VERIFY_WITH_TIMEOUT(core->isPaused() && core->handle().getFlag("eof-reached", false), 3 * kWait);
+        QVERIFY2(core->position() > 35, qPrintable(QString::number(core->position())));
+        QCOMPARE(lost.count(), 0);
+        QCOMPARE(std::count_if(web.requests().cbegin(), web.requests().cend(),
+                               [](const FakeWeb::Request& r) { return r.path == "/song40.mp3"; }),
+                 1);
 
         QVERIFY(play("/fixed.mp3"));
         QTRY_VERIFY_WITH_TIMEOUT(core->position() > 0.5, kWait);

@@ -190,9 +190,9 @@ private slots:
         QCOMPARE(stored[0].name, QString("Canal, Notícias 24h"));
         QCOMPARE(stored[0].logo, QString("http://logo.test/a.png"));
         QCOMPARE(stored[0].tags, QString("News, Sports"));
-        QCOMPARE(stored[1].name, QString("http://a.test/2"));   // no title, no logo, same group title
+        QCOMPARE(stored[1].name, QString("http://a.test/2"));   // no title, no logo, no group of its own
         QCOMPARE(stored[1].logo, QString());
-        QCOMPARE(stored[1].tags, QString("News, Sports"));
+        QCOMPARE(stored[1].tags, QString());
         QCOMPARE(stored[2].name, QString("Lower"));
         QCOMPARE(stored[2].tags, QString("Kids"));
         QCOMPARE(stored[3].name, QString("https://c.test/y"));

@@ -96,6 +96,30 @@ QString linkName(const QString& url, const PlayerCore* core)
     return row && row->title != url ? row->title : QString();
 }
 
+// A song loaded from outside the library gets its row once its tags are read.
+void registerTagged(const MediaItem& item, const PlayerCore* core)
+{
+    Database* db = Database::instance();
+    db->ensureMedia(item.path, QStringLiteral("audio"), item.displayTitle());
+    if (core->path() == item.path && core->duration() > 0)
+        db->setDuration(item.path, core->duration());
+}
+
+// A stream sent without its size tells its length only once it has all
+// arrived, after its load wrote the rows without one.
+void storeLateLength(const QString& path, double duration)
+{
+    Database* db = Database::instance();
+    const std::optional<MediaItem> media = db->mediaByPath(path);
+    if (media && media->duration <= 0)
+        db->setDuration(path, duration);
+    std::optional<HistoryItem> row = db->historyFor(path);
+    if (!row || row->duration > 0)
+        return;
+    row->duration = duration;
+    db->saveHistory(*row);
+}
+
 QString libraryTitle(const QString& path)
 {
     const std::optional<MediaItem> row = Database::instance()->mediaByPath(path);
@@ -138,6 +162,10 @@ void MainWindow::connectCore()
     connect(m_core, &PlayerCore::connectionLost, this,
             [this] { toastFor(L("Conexão perdida", "Connection lost"), kNoticeMs); });
     connect(m_core, &PlayerCore::titleChanged, this, &MainWindow::updateNowPlaying);
+    connect(m_core, &PlayerCore::durationChanged, this, [this] {
+        if (!m_currentPath.isEmpty() && m_core->path() == m_currentPath && m_core->lengthFinal())
+            storeLateLength(m_currentPath, m_core->duration());
+    });
     connect(m_core, &PlayerCore::errorMessage, this, &MainWindow::showFailure);
     m_failTimer.setSingleShot(true);
     m_failTimer.setInterval(250);
@@ -244,6 +272,16 @@ const MediaItem* MainWindow::tagsOf(const QString& path)
 {
     if (path == m_taggedPath)
         return m_tagsRead ? &m_tagged : nullptr;
+    // A song skipped before its tags were read: its read goes on for its row.
+    if (!m_unregistered.isEmpty() && m_unregistered != path) {
+        m_unregistered.clear();
+        auto* pending = new QFutureWatcher<MediaItem>(this);
+        connect(pending, &QFutureWatcherBase::finished, this, [this, pending] {
+            registerTagged(pending->result(), m_core);
+            pending->deleteLater();
+        });
+        pending->setFuture(m_tagWatcher.future());
+    }
     m_taggedPath = path;
     m_tagsRead = false;
     m_tagWatcher.setFuture(QtConcurrent::run(&m_tagPool, [path] {
@@ -259,10 +297,7 @@ void MainWindow::onTagsRead()
     const MediaItem item = m_tagWatcher.result();
     if (m_unregistered == item.path) {
         m_unregistered.clear();
-        Database* db = Database::instance();
-        db->ensureMedia(item.path, QStringLiteral("audio"), item.displayTitle());
-        if (m_core->path() == item.path && m_core->duration() > 0)
-            db->setDuration(item.path, m_core->duration());
+        registerTagged(item, m_core);
     }
     if (item.path != m_taggedPath)
         return;
@@ -306,7 +341,11 @@ void MainWindow::writeLoadHistory(const QString& path, const QString& kind, bool
     item.path = path;
     item.kind = kind;
     item.title = m_core->title();
-    if (!isVideo && !App::isUrl(path)) {
+    if (App::isUrl(path)) {
+        const QString name = linkName(path, m_core);
+        if (!name.isEmpty())
+            item.title = name;
+    } else if (!isVideo) {
         if (const std::optional<MediaItem> media = db->mediaByPath(path))
             item.title = media->displayTitle();
     }
@@ -315,13 +354,14 @@ void MainWindow::writeLoadHistory(const QString& path, const QString& kind, bool
     db->saveHistory(item);
 }
 
+// Only the file that loaded has an end to write: an entry stopped or
+// skipped while it opened was never played.
 void MainWindow::onFileEnded(const QString& path, const QString& reason, double position, double duration)
 {
-    if (path.isEmpty() || reason == QLatin1String("error") || reason == QLatin1String("redirect"))
+    if (path.isEmpty() || path != m_currentPath || reason == QLatin1String("error")
+        || reason == QLatin1String("redirect"))
         return;
-    bool isVideo = isVideoExt(path);
-    if (!isVideo && path == m_currentPath)
-        isVideo = m_core->hasVideo();
+    const bool isVideo = isVideoExt(path) || m_core->hasVideo();
     const bool url = App::isUrl(path);
     const bool finished = reason == QLatin1String("eof") || nearEnd(position, duration);
     if (finished && !isVideo)

@@ -19,11 +19,14 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <memory>
@@ -233,6 +236,36 @@ private slots:
         QVERIFY(row);
         QCOMPARE(row->kind, QStringLiteral("stream"));
         QCOMPARE(row->position, 0.0);
+
+        // Rows only for what played, by the name the user saw: none for a
+        // link stopped while it opens, a channel's name, a skipped song's tags.
+        FakeWeb web;
+        QVERIFY(web.start());
+        web.hold(QStringLiteral("127.0.0.1"), QStringLiteral("/opening"));
+        const QString opening = QStringLiteral("http://127.0.0.1:%1/opening").arg(web.serverPort());
+        m_window->playFiles({opening}, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(web.count(QStringLiteral("127.0.0.1")) == 1, 20000);
+        stopAndWait();
+        QVERIFY(!db()->historyFor(opening));
+        const QString channel = QStringLiteral("av://lavfi:sine=frequency=660");
+        QSignalSpy loaded(m_core.get(), &PlayerCore::fileLoaded);
+        m_window->playFiles({channel}, 0, {QStringLiteral("Canal Vivo 1")});
+        QVERIFY(loaded.wait(10000));
+        stopAndWait();
+        QCOMPARE(db()->historyFor(channel)->title, QStringLiteral("Canal Vivo 1"));
+        const QString skipped = m_dir.filePath(QStringLiteral("skipped.ogg"));
+        QVERIFY2(MediaGen::audio(skipped, 3.0, {{"title", "Canção Pulada"}}), qPrintable(MediaGen::lastError()));
+        static QSemaphore tagsHeld;   // the tag reader waits behind this
+        const auto release = qScopeGuard([] { tagsHeld.release(); });
+        const QFuture<void> holding = QtConcurrent::run(&m_window->m_tagPool, [] { tagsHeld.acquire(); });
+        QVERIFY(play({skipped, m_song}));
+        loaded.clear();
+        m_core->next();
+        QVERIFY(loaded.wait(10000));
+        tagsHeld.release();
+        QTRY_VERIFY_WITH_TIMEOUT(db()->mediaByPath(skipped), 10000);
+        QCOMPARE(db()->mediaByPath(skipped)->title, QStringLiteral("Canção Pulada"));
+        QCOMPARE(db()->historyFor(skipped)->title, QStringLiteral("Canção Pulada"));
     }
 
     // A song opened from outside the library gets a row with its title
