@@ -127,6 +127,7 @@ private:
     friend class TestPlayback;
     friend class TestRecentsWindow;
     friend class TestMainWindow;
+    friend class TestOpen;
     void connectCore();
     void createMediaControls();
     void restoreSpeed();
@@ -178,7 +179,7 @@ private:
     // collectMedia, with then called once the files are there: lists that
     // hold playlist files are read off the GUI thread.
     void collectThen(const QList<QString>& paths, const MediaCollector::Done& then);
-    void openArguments(const QList<QString>& files, bool fromOtherInstance);
+    void openArguments(const QList<QString>& files, bool fromOtherInstance, bool joining);
     MediaCollector* m_collector = nullptr;   // made at the first opening
 
     // MainWindowActions.cpp
@@ -300,6 +301,11 @@ private:
     // What the last opening's readings left out, and the first file of the
     // queue it made.
     QString m_leftOut;
+    // Since files given to a start were last opened, while starts at the
+    // same moment as the first one still join its queue.
+    QElapsedTimer m_argsOpened;
+    bool m_joinClosed = false;
+    static constexpr int kJoinMs = 1000;
     bool m_settingsUnsaved = false;
     QString m_leftOutHead;
     bool m_trying = false;       // from a file's start to its load or the idle that follows its failure

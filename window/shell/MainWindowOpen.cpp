@@ -89,11 +89,19 @@ void MainWindow::openFromCommandLine(const QList<QString>& args, bool fromOtherI
         // playlist's notice already said what was left out.
         if (result.files.isEmpty() && asked && result.notices.isEmpty())
             toast(L("Nada para abrir", "Nothing to open"));
-        openArguments(result.files, fromOtherInstance);
+        // Starts at the same moment as the first (a file manager starting
+        // the player once per file) join the queue it made, in arrival order,
+        // while they come within kJoinMs of one another; later starts are
+        // starts of their own.
+        const bool joining = !m_joinClosed && m_argsOpened.isValid() && m_argsOpened.elapsed() < kJoinMs;
+        m_joinClosed = m_joinClosed || (m_argsOpened.isValid() && !joining);
+        if (!m_joinClosed && !result.files.isEmpty())
+            m_argsOpened.start();
+        openArguments(result.files, fromOtherInstance, fromOtherInstance && joining);
     });
 }
 
-void MainWindow::openArguments(const QList<QString>& files, bool fromOtherInstance)
+void MainWindow::openArguments(const QList<QString>& files, bool fromOtherInstance, bool joining)
 {
     if (files.isEmpty())
         return;
@@ -103,7 +111,7 @@ void MainWindow::openArguments(const QList<QString>& files, bool fromOtherInstan
     }
     const bool queue = App::get(QStringLiteral("general/openMode"), QStringLiteral("play"))
                            .toString() == QLatin1String("queue");
-    if (fromOtherInstance && queue && !m_core->isIdle())
+    if (joining || (fromOtherInstance && queue && !m_core->isIdle()))
         enqueue(files);
     else
         playFiles(files, 0);

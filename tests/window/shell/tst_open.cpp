@@ -137,6 +137,14 @@ private slots:
         QVERIFY(!(m_window->windowState() & Qt::WindowMinimized));
         QVERIFY(m_window->windowState() & Qt::WindowMaximized);
         m_window->showNormal();
+
+        // Another start at the same moment as the first joins its queue.
+        m_window->m_argsOpened.invalidate();
+        m_window->m_joinClosed = false;
+        m_window->openFromCommandLine({m_a}, false);
+        m_window->openFromCommandLine({m_b}, true);
+        QTRY_COMPARE(m_core->queue().size(), 2);
+        QCOMPARE(m_core->queue().last().path, m_b);
     }
 
     // A drop with Ctrl held adds to the queue; without it, replaces it.
@@ -227,20 +235,21 @@ private slots:
         player.waitForFinished();
     }
 
-    // Whole program: three starts at the same moment, with no player
-    // running, give one player, which plays the files of all three.
+    // Whole program: twenty starts at the same moment, with no player
+    // running, give one player, whose queue holds the files of all twenty.
     void startsAtOnceGiveOnePlayer()
     {
         const QString dir = m_dir.filePath(QStringLiteral("atonce"));
         const QString data = dir + QStringLiteral("/data");
         const QProcessEnvironment env = programEnv(data, qEnvironmentVariable("USER") + "-atonce");
         writeFile(data + QStringLiteral("/velloran/Orvel/config.ini"),
-                  "[%General]\ncheckUpdates=false\nopenMode=queue\n");
+                  "[%General]\ncheckUpdates=false\n");
         QStringList songs;
         std::vector<std::unique_ptr<QProcess>> starts;
-        for (int i = 0; i < 3; ++i) {
+        QVERIFY2(MediaGen::audio(dir + "/song.ogg", 0.5), qPrintable(MediaGen::lastError()));
+        for (int i = 0; i < 20; ++i) {
             songs << dir + QStringLiteral("/song%1.ogg").arg(i);
-            QVERIFY2(MediaGen::audio(songs.last(), 1.0), qPrintable(MediaGen::lastError()));
+            QVERIFY(QFile::copy(dir + "/song.ogg", songs.last()));
         }
         for (const QString& song : songs) {
             starts.push_back(std::make_unique<QProcess>());
@@ -253,10 +262,10 @@ private slots:
                 n += p->state() == QProcess::NotRunning ? 1 : 0;
             return n;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(ended(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended(), 19, 120000);
         for (const QString& song : songs)
             QTRY_VERIFY2_WITH_TIMEOUT(programLog(data).contains(opened(song)), qPrintable(song), 60000);
-        QCOMPARE(ended(), 2);
+        QCOMPARE(ended(), 19);
         QCOMPARE(programLog(data).count(" iniciando, Qt"), 1);
         for (const auto& p : starts) {
             if (p->state() == QProcess::NotRunning)
@@ -296,7 +305,9 @@ private slots:
         const QByteArray notice =
             QStringLiteral("abertas só as primeiras %1 entradas").arg(PlaylistFile::kMaxEntries).toUtf8();
         QTRY_VERIFY_WITH_TIMEOUT(programLog(data).contains(notice), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(programLog(data).contains(opened(dir + "/two.ogg")), 20000);
+        // It came at about the same moment as the first: its list may follow
+        // the first song.
+        QTRY_VERIFY_WITH_TIMEOUT(programLog(data).contains(opened(dir + "/two.ogg")), 60000);
 
         FakeWeb web;
         QVERIFY(web.start());
