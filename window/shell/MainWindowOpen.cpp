@@ -159,11 +159,12 @@ void MainWindow::openFolderDialog()
     if (folder.isEmpty())
         return;
     App::set(kLastDir, folder);
-    const QList<QString> files = collectMedia({folder});
-    if (files.isEmpty())
-        toast(L("Nenhum vídeo ou música nessa pasta", "No videos or music in that folder"));
-    else
-        playFiles(files, 0);
+    collectThen({folder}, [this](const MediaCollector::Result& result) {
+        if (result.files.isEmpty() && result.notices.isEmpty())
+            toast(L("Nenhum vídeo ou música nessa pasta", "No videos or music in that folder"));
+        else
+            playFiles(result.files, 0);
+    });
 }
 
 void MainWindow::openUrlDialog()

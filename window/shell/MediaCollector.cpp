@@ -36,6 +36,25 @@ void addPlaylist(const QString& path, MediaCollector::Result& result)
         result.notices.append(notice);
 }
 
+// A folder opened by itself gives its playable files, unless it holds more
+// entries than a walk may look at (the whole disk, say): then it gives
+// nothing and a notice names it.
+void addFolder(const QString& path, const MediaFolder& folders, MediaCollector::Result& result)
+{
+    qint64 entries = MediaCollector::kMaxFolderEntries;
+    QList<QString> found;
+    if (folders.files(path, &entries, &found)) {
+        result.files.append(found);
+        return;
+    }
+    qWarning("pasta grande demais, ignorada: %s", qUtf8Printable(path));
+    PlaylistFile::Outcome outcome;
+    outcome.skip = PlaylistFile::Outcome::Skip::LargeFolder;
+    outcome.skipped = path;
+    outcome.skips = 1;
+    result.notices.append(PlaylistFile::notice(path, outcome));
+}
+
 }  // namespace
 
 MediaCollector::MediaCollector(QObject* parent) : QObject(parent)
@@ -60,7 +79,7 @@ MediaCollector::Result MediaCollector::collect(const QList<QString>& paths)
         if (App::isUrl(path))
             result.files.append(path);
         else if (info.isDir())
-            result.files.append(folders.files(path));
+            addFolder(path, folders, result);
         else if (isPlaylistFile(path))
             addPlaylist(info.absoluteFilePath(), result);
         else if (info.exists())
@@ -71,7 +90,8 @@ MediaCollector::Result MediaCollector::collect(const QList<QString>& paths)
 
 void MediaCollector::collectThen(const QList<QString>& paths, const Done& done)
 {
-    if (m_waiting == 0 && std::none_of(paths.begin(), paths.end(), isPlaylistFile)) {
+    const auto walked = [](const QString& path) { return isPlaylistFile(path) || QFileInfo(path).isDir(); };
+    if (m_waiting == 0 && std::none_of(paths.begin(), paths.end(), walked)) {
         done(collect(paths));
         return;
     }

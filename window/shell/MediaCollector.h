@@ -11,9 +11,10 @@
 // Expands what is handed to the window (files, folders, playlist files,
 // links) into a flat list of playable paths and links, in the order given.
 //
-// A playlist file can list a folder as large as the whole disk, or be long
-// itself: lists that hold one are expanded on a worker thread of the
-// collector's own and the result comes back to the thread that asked. One
+// A folder can be as large as the whole disk, and a playlist file can list
+// one, or be long itself: lists that hold either are expanded on a worker
+// thread of the collector's own and the result comes back to the thread
+// that asked. A folder gives at most kMaxFolderEntries entries' worth. One
 // worker, and lists asked for later wait behind them, so results come in
 // the order asked. Nothing comes back once the collector is gone.
 class MediaCollector : public QObject
@@ -26,6 +27,10 @@ public:
         QStringList notices;   // what playlist readings left out, one line each
     };
     using Done = std::function<void(const Result&)>;
+
+    // Far more than a music or video collection holds; the walk of a whole
+    // disk ends there.
+    static constexpr qint64 kMaxFolderEntries = 250000;
 
     explicit MediaCollector(QObject* parent = nullptr);
     ~MediaCollector() override;

@@ -192,6 +192,12 @@ private slots:
         QTRY_COMPARE(queued(), (QStringList{dir + "/album/2.ogg", dir + "/album/10.ogg", m_b}));
         QCOMPARE(ToastReader::text(m_window.get()), QStringLiteral("Playlist nested too deep, skipped: d4.m3u"));
 
+        // A folder by itself is walked aside too.
+        changed.clear();
+        m_window->openFromCommandLine({dir + "/album"}, false);
+        QCOMPARE(changed.count(), 0);
+        QTRY_COMPARE(queued(), (QStringList{dir + "/album/2.ogg", dir + "/album/10.ogg"}));
+
         // The notice stays at the head of the failures of the queue it made.
         QVERIFY(writeFile(dir + "/bad.ogg", QByteArray(4096, 'x')));
         QVERIFY(writeFile(dir + "/broken.m3u", "bad.ogg\nd1.m3u\n"));
