@@ -115,16 +115,16 @@ private slots:
             keys << cards->item(r)->data(KeyRole).toString();
         }
         const QString noAlbum = L("Sem álbum", "No album");
-        // One title by an album artist and by another artist is two albums;
-        // a song without an artist joins its folder's album; the songs
+        // A folder's album whose album artist is on some songs only is one
+        // album; a song without an artist joins its folder's album; the songs
         // without an album are one card whoever sings them.
-        QCOMPARE(names, QStringList({"BLUE", "Mixed", "Paris", "Paris", noAlbum, "Só"}));
-        QCOMPARE(subtitles, QStringList({"Ana · 2003", "Carla", "Various · 1999", "Zé", "bruno", "zé"}));
-        QCOMPARE(keys, QStringList({"BLUE", "Mixed", "Paris", "Paris", "", "Só"}));
+        QCOMPARE(names, QStringList({"BLUE", "Mixed", "Paris", noAlbum, "Só"}));
+        QCOMPARE(subtitles, QStringList({"Ana · 2003", "Carla", "Various · 1999", "bruno", "zé"}));
+        QCOMPARE(keys, QStringList({"BLUE", "Mixed", "Paris", "", "Só"}));
         QCOMPARE(cards->item(0)->data(PathsRole).toStringList(),
                  QStringList({"/m/a/01.flac", "/m/a/02.flac", "/m/a/03.flac"}));
         QCOMPARE(cards->item(0)->data(PathRole).toString(), QStringLiteral("/m/a/01.flac"));
-        QCOMPARE(cards->item(4)->data(PathRole).toString(), QString());   // no other album's cover
+        QCOMPARE(cards->item(3)->data(PathRole).toString(), QString());   // no other album's cover
 
         tabs->setCurrentIndex(2);
         const QString unknown = L("Artista desconhecido", "Unknown artist");
