@@ -288,14 +288,16 @@ QHash<QString, FileStamp> Database::libraryStamps(const QString& kind) const
 
 QList<MediaItem> Database::recentlyAdded(int n, const QString& kind) const
 {
-    // The newest rows are picked on the key alone, so the sort does not carry
-    // whole rows of the library; the outer query fetches just those. Rows of
-    // one scan share their second: an album added at once keeps its order.
+    // The newest rows are picked on the keys alone, so the sort does not
+    // carry whole rows of the library; the outer query fetches just those.
+    // Rows of one scan share their second: they are picked in the order they
+    // are shown, album by album in track order, so an album cut by the limit
+    // loses its last songs, never ones in between.
     const QString ofKind = kind.isEmpty() ? QString() : QStringLiteral(" AND kind=?");
+    const QString order = QStringLiteral("ORDER BY added_at DESC, folder, album, disc, track, path");
     QSqlQuery q = prepare(QStringLiteral(
-        "SELECT %1 FROM media WHERE rowid IN (SELECT rowid FROM media WHERE in_library=1%2 "
-        "ORDER BY added_at DESC, rowid LIMIT ?) "
-        "ORDER BY added_at DESC, folder, album, disc, track, path").arg(kColumns, ofKind));
+        "SELECT %1 FROM media WHERE rowid IN (SELECT rowid FROM media WHERE in_library=1%2 %3 LIMIT ?) %3")
+                              .arg(kColumns, ofKind, order));
     if (!kind.isEmpty())
         q.addBindValue(kind);
     q.addBindValue(n);
