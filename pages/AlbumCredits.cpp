@@ -70,14 +70,18 @@ public:
         if (name.isEmpty())
             return;
         ++m_total;
-        const QString lower = name.toLower();
-        auto it = m_index.constFind(lower);
-        if (it == m_index.cend()) {
-            it = m_index.insert(lower, m_names.size());
-            m_names.append(name);
-            m_counts.append(0);
+        // An album's songs mostly name one artist, written alike.
+        if (m_last < 0 || name != m_names.at(m_last)) {
+            const QString lower = name.toLower();
+            auto it = m_index.constFind(lower);
+            if (it == m_index.cend()) {
+                it = m_index.insert(lower, m_names.size());
+                m_names.append(name);
+                m_counts.append(0);
+            }
+            m_last = it.value();
         }
-        ++m_counts[it.value()];
+        ++m_counts[m_last];
     }
     // The name counted most, the first of equals; empty when none was.
     QString most(int* count = nullptr) const
@@ -95,6 +99,7 @@ private:
     QHash<QString, qsizetype> m_index;
     QStringList m_names;
     QList<int> m_counts;
+    qsizetype m_last = -1;
     int m_total = 0;
 };
 
@@ -154,10 +159,14 @@ public:
 
     QString lead(const QString& artist)
     {
-        auto it = m_leads.constFind(artist);
-        if (it == m_leads.cend())
-            it = m_leads.insert(artist, leadOf(artist));
-        return it.value();
+        if (m_lastArtist.isNull() || artist != m_lastArtist) {
+            auto it = m_leads.constFind(artist);
+            if (it == m_leads.cend())
+                it = m_leads.insert(artist, leadOf(artist));
+            m_lastArtist = artist;
+            m_lastLead = it.value();
+        }
+        return m_lastLead;
     }
 
     // The parts of one title in one place that are albums of their own.
@@ -253,6 +262,8 @@ private:
     QString m_lastFolder;
     const Place* m_lastPlace = nullptr;
     QHash<QString, QString> m_leads;
+    QString m_lastArtist;
+    QString m_lastLead;
     QHash<QString, QList<qsizetype>> m_byCredit;  // title and credit, lower-cased: albums
     QList<QList<Claim>> m_claims;                 // per album, sorted
 };
