@@ -71,16 +71,8 @@ public:
             return;
         ++m_total;
         // An album's songs mostly name one artist, written alike.
-        if (m_last < 0 || name != m_names.at(m_last)) {
-            const QString lower = name.toLower();
-            auto it = m_index.constFind(lower);
-            if (it == m_index.cend()) {
-                it = m_index.insert(lower, m_names.size());
-                m_names.append(name);
-                m_counts.append(0);
-            }
-            m_last = it.value();
-        }
+        if (m_last < 0 || name != m_names.at(m_last))
+            m_last = indexOf(name);
         ++m_counts[m_last];
     }
     // The name counted most, the first of equals; empty when none was.
@@ -96,7 +88,31 @@ public:
     int total() const { return m_total; }
 
 private:
-    QHash<QString, qsizetype> m_index;
+    // A few names are compared one by one; many are looked up.
+    static constexpr qsizetype kFew = 8;
+
+    qsizetype indexOf(const QString& name)
+    {
+        if (m_names.size() >= kFew && m_index.isEmpty())
+            for (qsizetype i = 0; i < m_names.size(); ++i)
+                m_index.insert(m_names.at(i).toLower(), i);
+        qsizetype found = -1;
+        if (m_index.isEmpty()) {
+            for (qsizetype i = 0; found < 0 && i < m_names.size(); ++i)
+                found = m_names.at(i).compare(name, Qt::CaseInsensitive) == 0 ? i : -1;
+        } else {
+            found = m_index.value(name.toLower(), -1);
+        }
+        if (found >= 0)
+            return found;
+        if (!m_index.isEmpty())
+            m_index.insert(name.toLower(), m_names.size());
+        m_names.append(name);
+        m_counts.append(0);
+        return m_names.size() - 1;
+    }
+
+    QHash<QString, qsizetype> m_index;  // lower-cased name: index, once there are many
     QStringList m_names;
     QList<int> m_counts;
     qsizetype m_last = -1;
@@ -214,8 +230,12 @@ public:
     {
         const QString name = credit(songs);
         const QList<Claim> claimed = claims(songs);
-        QList<qsizetype>& same = m_byCredit[title + QChar(QChar::Null) + name.toLower()];
-        for (qsizetype a : std::as_const(same)) {
+        QList<qsizetype>& ofTitle = m_byTitle[title];
+        int same = 0;
+        for (qsizetype a : std::as_const(ofTitle)) {
+            if (m_albums.at(a).credit.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            ++same;
             if (overlap(m_claims.at(a), claimed))
                 continue;
             join(a, songs, claimed);
@@ -223,8 +243,8 @@ public:
         }
         AlbumCredits::Album album;
         album.credit = name;
-        album.key = same.isEmpty() ? name : name + QChar(QChar::Null) + QString::number(same.size());
-        same.append(m_albums.size());
+        album.key = same == 0 ? name : name + QChar(QChar::Null) + QString::number(same);
+        ofTitle.append(m_albums.size());
         m_albums.append(album);
         m_claims.append(QList<Claim>());
         join(m_albums.size() - 1, songs, claimed);
@@ -264,7 +284,7 @@ private:
     QHash<QString, QString> m_leads;
     QString m_lastArtist;
     QString m_lastLead;
-    QHash<QString, QList<qsizetype>> m_byCredit;  // title and credit, lower-cased: albums
+    QHash<QString, QList<qsizetype>> m_byTitle;  // lower-cased title: its albums
     QList<QList<Claim>> m_claims;                 // per album, sorted
 };
 
