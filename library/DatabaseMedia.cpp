@@ -292,14 +292,23 @@ QList<MediaItem> Database::recentlyAdded(int n, const QString& kind) const
     // carry whole rows of the library; the outer query fetches just those.
     // Rows of one scan share their second: they are picked in the order they
     // are shown, album by album in track order, so an album cut by the limit
-    // loses its last songs, never ones in between.
-    const QString ofKind = kind.isEmpty() ? QString() : QStringLiteral(" AND kind=?");
+    // loses its last songs, never ones in between. Only rows as new as the
+    // n-th newest are sorted by their names.
+    const QString rows = kind.isEmpty() ? QStringLiteral("in_library=1") : QStringLiteral("in_library=1 AND kind=?");
     const QString order = QStringLiteral("ORDER BY added_at DESC, folder, album, disc, track, path");
+    const QString newest = QStringLiteral(
+        " AND added_at >= IFNULL((SELECT added_at FROM media WHERE %1 ORDER BY added_at DESC LIMIT 1 OFFSET ?), "
+        "added_at)").arg(rows);
     QSqlQuery q = prepare(QStringLiteral(
-        "SELECT %1 FROM media WHERE rowid IN (SELECT rowid FROM media WHERE in_library=1%2 %3 LIMIT ?) %3")
-                              .arg(kColumns, ofKind, order));
+        "SELECT %1 FROM media WHERE rowid IN (SELECT rowid FROM media WHERE %2%3 %4 LIMIT ?) %4")
+                              .arg(kColumns, rows, n > 0 ? newest : QString(), order));
     if (!kind.isEmpty())
         q.addBindValue(kind);
+    if (n > 0) {
+        if (!kind.isEmpty())
+            q.addBindValue(kind);
+        q.addBindValue(n - 1);
+    }
     q.addBindValue(n);
     return exec(q) ? readAll(q) : QList<MediaItem>();
 }
