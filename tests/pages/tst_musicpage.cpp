@@ -247,7 +247,8 @@ private slots:
             plays << QString("%1.mp3").arg(n);
         }
         QTest::newRow("g: one band with guests") << songs << QStringList{"Doze: Banda"} << "Doze: Banda" << plays;
-        songs = QStringList{"mix/1.mp3|album=Mix 2022|artist=Ana|track=1", "mix/2.mp3|album=Mix 2022|artist=Bia|track=2",
+        songs = QStringList{"mix/1.mp3|album=Mix 2022|artist=Ana|track=1",
+                            "mix/2.mp3|album=Mix 2022|artist=Bia|track=2",
                             "mix/3.mp3|album=Mix 2022|artist=Caio|track=3",
                             "clara/1.ogg|album=Ao Vivo|artist=Ana Clara|track=1",
                             "azul/1.ogg|album=Ao Vivo|artist=Banda Azul|track=1",
