@@ -69,9 +69,9 @@ public:
     void setDuration(const QString& path, double seconds);
     std::optional<MediaItem> mediaByPath(const QString& path) const;
     QList<MediaItem> media(const QString& kind) const;
-    // Path -> size of the same rows as media(kind), without building whole
-    // records: what a rescan compares the files on disk with.
-    QHash<QString, qint64> librarySizes(const QString& kind) const;
+    // Path -> size and time of the same rows as media(kind), without
+    // building whole records: what a rescan compares the files on disk with.
+    QHash<QString, FileStamp> libraryStamps(const QString& kind) const;
     // The n newest library rows, of one kind when kind is not empty.
     QList<MediaItem> recentlyAdded(int n, const QString& kind = QString()) const;
     QList<MediaItem> favorites() const;

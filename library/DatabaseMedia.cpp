@@ -13,17 +13,18 @@ namespace {
 
 const QString kColumns = QStringLiteral(
     "path, kind, title, artist, album, album_artist, genre, year, track, duration, folder, size, "
-    "added_at, play_count, last_played, favorite, disc, compilation");
+    "added_at, play_count, last_played, favorite, disc, compilation, modified");
 
 const QString kUpsert = QStringLiteral(
     "INSERT INTO media (path, kind, title, artist, album, album_artist, genre, year, track, "
-    "duration, folder, size, added_at, disc, compilation, in_library) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1) "
+    "duration, folder, size, added_at, disc, compilation, modified, in_library) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1) "
     "ON CONFLICT(path) DO UPDATE SET kind=excluded.kind, title=excluded.title, "
     "artist=excluded.artist, album=excluded.album, album_artist=excluded.album_artist, "
     "genre=excluded.genre, year=excluded.year, track=excluded.track, disc=excluded.disc, "
     "compilation=excluded.compilation, "
     "duration=CASE WHEN excluded.duration > 0 THEN excluded.duration ELSE media.duration END, "
-    "folder=excluded.folder, size=excluded.size, in_library=1");
+    "folder=excluded.folder, size=excluded.size, modified=excluded.modified, in_library=1");
 
 // Tag texts as they are shown: a library written before texts were cut at
 // reading may hold titles of megabytes.
@@ -53,6 +54,7 @@ MediaItem readMedia(const QSqlQuery& q)
     m.favorite = q.value(15).toInt() != 0;
     m.disc = q.value(16).toInt();
     m.compilation = q.value(17).toInt() != 0;
+    m.modified = q.value(18).toLongLong();
     return m;
 }
 
@@ -129,6 +131,7 @@ bool Database::upsertMedia(const QList<MediaItem>& items, QSqlError* error)
             q.bindValue(12, m.added_at != 0 ? m.added_at : now);
             q.bindValue(13, m.disc);
             q.bindValue(14, int(m.compilation));
+            q.bindValue(15, m.modified);
             ok = exec(q);
         }
         if (!ok && error)
@@ -266,35 +269,46 @@ QList<MediaItem> Database::media(const QString& kind) const
     return exec(q) ? readAll(q) : QList<MediaItem>();
 }
 
-QHash<QString, qint64> Database::librarySizes(const QString& kind) const
+QHash<QString, FileStamp> Database::libraryStamps(const QString& kind) const
 {
-    // A song stored before discs and compilation marks were kept has none
-    // (NULL, where a scan writes 0): its size is reported as unknown, so the
-    // next scan reads its tags again and fills them in.
+    // A song stored before discs, compilation marks and times were kept has
+    // none (NULL, where a scan writes a number): its size is reported as
+    // unknown, so the next scan reads its tags again and fills them in.
     QSqlQuery q = prepare(QStringLiteral(
-        "SELECT path, CASE WHEN (disc IS NULL OR compilation IS NULL) AND kind='audio' THEN -1 ELSE size END "
-        "FROM media WHERE kind=? AND in_library=1"));
+        "SELECT path, CASE WHEN (disc IS NULL OR compilation IS NULL OR modified IS NULL) AND kind='audio' "
+        "THEN -1 ELSE size END, modified FROM media WHERE kind=? AND in_library=1"));
     q.addBindValue(kind);
-    QHash<QString, qint64> sizes;
+    QHash<QString, FileStamp> stamps;
     if (exec(q)) {
         while (q.next())
-            sizes.insert(q.value(0).toString(), q.value(1).toLongLong());
+            stamps.insert(q.value(0).toString(), {q.value(1).toLongLong(), q.value(2).toLongLong()});
     }
-    return sizes;
+    return stamps;
 }
 
 QList<MediaItem> Database::recentlyAdded(int n, const QString& kind) const
 {
-    // The newest rows are picked on the key alone, so the sort does not carry
-    // whole rows of the library; the outer query fetches just those. Rows of
-    // one scan share their second: an album added at once keeps its order.
-    const QString ofKind = kind.isEmpty() ? QString() : QStringLiteral(" AND kind=?");
+    // The newest rows are picked on the keys alone, so the sort does not
+    // carry whole rows of the library; the outer query fetches just those.
+    // Rows of one scan share their second: they are picked in the order they
+    // are shown, album by album in track order, so an album cut by the limit
+    // loses its last songs, never ones in between. Only rows as new as the
+    // n-th newest are sorted by their names.
+    const QString rows = kind.isEmpty() ? QStringLiteral("in_library=1") : QStringLiteral("in_library=1 AND kind=?");
+    const QString order = QStringLiteral("ORDER BY added_at DESC, folder, album, disc, track, path");
+    const QString newest = QStringLiteral(
+        " AND added_at >= IFNULL((SELECT added_at FROM media WHERE %1 ORDER BY added_at DESC LIMIT 1 OFFSET ?), "
+        "added_at)").arg(rows);
     QSqlQuery q = prepare(QStringLiteral(
-        "SELECT %1 FROM media WHERE rowid IN (SELECT rowid FROM media WHERE in_library=1%2 "
-        "ORDER BY added_at DESC, rowid LIMIT ?) "
-        "ORDER BY added_at DESC, folder, album, disc, track, path").arg(kColumns, ofKind));
+        "SELECT %1 FROM media WHERE rowid IN (SELECT rowid FROM media WHERE %2%3 %4 LIMIT ?) %4")
+                              .arg(kColumns, rows, n > 0 ? newest : QString(), order));
     if (!kind.isEmpty())
         q.addBindValue(kind);
+    if (n > 0) {
+        if (!kind.isEmpty())
+            q.addBindValue(kind);
+        q.addBindValue(n - 1);
+    }
     q.addBindValue(n);
     return exec(q) ? readAll(q) : QList<MediaItem>();
 }

@@ -44,7 +44,7 @@ bool startsWithAny(const QString& path, const QStringList& prefixes)
 
 // Would Database::removeMissing take any of these rows out? (The same rule:
 // an empty folder list covers every row.)
-bool anyStale(const QHash<QString, qint64>& known, const QSet<QString>& present,
+bool anyStale(const QHash<QString, FileStamp>& known, const QSet<QString>& present,
               const QStringList& prefixes)
 {
     for (auto it = known.cbegin(); it != known.cend(); ++it)
@@ -165,9 +165,9 @@ void Library::rescan()
     m_scanning = true;
     emit scanStarted();
     Database* db = Database::instance();
-    m_knownAudio = db->librarySizes(QStringLiteral("audio"));
-    m_knownVideo = db->librarySizes(QStringLiteral("video"));
-    QHash<QString, qint64> known = m_knownAudio;
+    m_knownAudio = db->libraryStamps(QStringLiteral("audio"));
+    m_knownVideo = db->libraryStamps(QStringLiteral("video"));
+    QHash<QString, FileStamp> known = m_knownAudio;
     known.reserve(m_knownAudio.size() + m_knownVideo.size());
     for (auto it = m_knownVideo.cbegin(); it != m_knownVideo.cend(); ++it)
         known.insert(it.key(), it.value());

@@ -47,10 +47,11 @@ public:
     // Whether that failure was a full disk.
     bool storeFull() const { return m_storeFull; }
 
-    // The worker body. Only reads files and the extension lists; stops early
-    // (and says so) when cancel becomes true.
+    // The worker body. Only reads files and the extension lists; reads
+    // again only the files whose size or time differs from the known ones.
+    // Stops early (and says so) when cancel becomes true.
     static ScanResult scan(const QStringList& audioFolders, const QStringList& videoFolders,
-                           const QHash<QString, qint64>& knownSizes,
+                           const QHash<QString, FileStamp>& known,
                            const std::atomic<bool>* cancel = nullptr);
     // The record of one file; never fails.
     static MediaItem readTags(const QString& path);
@@ -93,6 +94,6 @@ private:
     QString m_storeError;
     bool m_storeFull = false;
     // Library rows when the running scan started, per kind.
-    QHash<QString, qint64> m_knownAudio;
-    QHash<QString, qint64> m_knownVideo;
+    QHash<QString, FileStamp> m_knownAudio;
+    QHash<QString, FileStamp> m_knownVideo;
 };

@@ -4,6 +4,7 @@
 #include "App.h"
 #include "TagReader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -26,6 +27,7 @@ MediaItem recordOf(const QString& path, const QFileInfo& info)
     m.kind = video ? QStringLiteral("video") : QStringLiteral("audio");
     m.folder = info.absolutePath();
     m.size = info.size();
+    m.modified = info.lastModified().toMSecsSinceEpoch();
     m.title = info.completeBaseName();
     if (video)
         return m;  // durations of videos come later, from thumbnails and playback
@@ -48,7 +50,7 @@ MediaItem recordOf(const QString& path, const QFileInfo& info)
 
 struct Pass {
     const QSet<QString>& exts;
-    const QHash<QString, qint64>& known;
+    const QHash<QString, FileStamp>& known;
     const std::atomic<bool>* cancel;
     QSet<QString>& seen;
     QList<MediaItem>& items;
@@ -73,7 +75,8 @@ bool walk(const QString& folder, Pass& pass)
         const QString clean = QDir::cleanPath(path);
         pass.seen.insert(clean);
         const auto known = pass.known.constFind(clean);
-        if (known != pass.known.cend() && known.value() == info.size())
+        if (known != pass.known.cend()
+            && known.value() == FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch()})
             continue;
         pass.items.append(recordOf(clean, info));
     }
@@ -91,13 +94,13 @@ bool walkAll(const QStringList& folders, Pass& pass)
 }  // namespace
 
 Library::ScanResult Library::scan(const QStringList& audioFolders, const QStringList& videoFolders,
-                                  const QHash<QString, qint64>& knownSizes,
+                                  const QHash<QString, FileStamp>& known,
                                   const std::atomic<bool>* cancel)
 {
     QThread::currentThread()->setPriority(QThread::LowestPriority);
     ScanResult result;
-    Pass audio{extSet(false), knownSizes, cancel, result.audioPaths, result.items};
-    Pass video{extSet(true), knownSizes, cancel, result.videoPaths, result.items};
+    Pass audio{extSet(false), known, cancel, result.audioPaths, result.items};
+    Pass video{extSet(true), known, cancel, result.videoPaths, result.items};
     result.cancelled = !walkAll(audioFolders, audio) || !walkAll(videoFolders, video);
     return result;
 }

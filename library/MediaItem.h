@@ -20,6 +20,7 @@ struct MediaItem
     double duration = 0;   // seconds, 0 when unknown
     QString folder;        // containing folder; empty for a URL
     qint64 size = 0;       // bytes
+    qint64 modified = 0;   // the file's modification time when it was read, ms since the epoch
     qint64 added_at = 0;   // epoch seconds of the first write
     int play_count = 0;
     qint64 last_played = 0;  // epoch seconds of the last counted play, 0 never
@@ -33,3 +34,14 @@ struct MediaItem
 };
 
 Q_DECLARE_TYPEINFO(MediaItem, Q_RELOCATABLE_TYPE);
+
+// What a rescan compares a library file with: the size and modification
+// time it had when its tags were last read. A tag editor that writes into
+// the tag's padding changes the time only.
+struct FileStamp
+{
+    qint64 size = -1;
+    qint64 modified = 0;
+
+    bool operator==(const FileStamp& other) const { return size == other.size && modified == other.modified; }
+};

@@ -95,6 +95,25 @@ bool continues(const HistoryItem& row)
     return !row.finished && row.duration > 0 && !row.path.contains(QStringLiteral("://"))
            && QFile::exists(row.path);
 }
+
+bool sameAlbum(const MediaItem& a, const MediaItem& b)
+{
+    return a.added_at == b.added_at && a.folder == b.folder && a.album == b.album;
+}
+
+// The first n of the newest songs, without the album the limit cuts when
+// whole albums come before it.
+QList<MediaItem> wholeAlbums(QList<MediaItem> songs, qsizetype n)
+{
+    if (songs.size() <= n)
+        return songs;
+    qsizetype end = n;
+    while (end > 0 && sameAlbum(songs.at(end - 1), songs.at(n)))
+        --end;
+    songs.resize(end > 0 ? end : n);
+    return songs;
+}
+
 }  // namespace
 
 QString HomePage::greeting(int hour)
@@ -387,7 +406,9 @@ void HomePage::fillAdded()
 {
     m_added->model->clear();
     // The newest songs, however many videos came in after them.
-    for (const MediaItem& media : Database::instance()->recentlyAdded(24, QStringLiteral("audio"))) {
+    constexpr int kAdded = 24;
+    const QList<MediaItem> added = Database::instance()->recentlyAdded(kAdded + 1, QStringLiteral("audio"));
+    for (const MediaItem& media : wholeAlbums(added, kAdded)) {
         auto* item = new QStandardItem(media.displayTitle());
         item->setData(media.path, PathRole);
         item->setData(QStringLiteral("audio"), KindRole);

@@ -31,43 +31,52 @@
 
 namespace {
 
-// One album of the Albums tab, gathered from its songs.
+// One card of the Albums tab.
 struct Album
 {
     QString name;
     QString artist;
     QString key;  // which album of its title (AlbumCredits::key)
     QString firstPath;
-    QList<const MediaItem*> songs;
+    QList<qsizetype> songs;  // indices into the tracks
     int year = 0;
     bool credited = false;  // told apart by its artist too (not the no-album card)
 };
 
-// The disc a song sits on: one without a disc number belongs with disc 1.
-int discOf(const MediaItem& t)
+Album albumOf(const QList<qsizetype>& songs, const QList<MediaItem>& tracks)
 {
-    return std::max(t.disc, 1);
+    Album album;
+    album.songs = songs;
+    for (qsizetype i : songs) {
+        const MediaItem& t = tracks.at(i);
+        album.name = t.album;  // as the last of its songs writes it
+        if (album.firstPath.isEmpty())
+            album.firstPath = t.path;
+        if (t.year != 0)
+            album.year = t.year;
+    }
+    return album;
 }
 
 // An album's songs as they play: disc by disc, in track order, then by path.
-QStringList playOrder(QList<const MediaItem*> songs)
+QStringList playOrder(QList<qsizetype> songs, const QList<MediaItem>& tracks, const AlbumCredits& credits)
 {
-    std::stable_sort(songs.begin(), songs.end(), [](const MediaItem* a, const MediaItem* b) {
-        if (discOf(*a) != discOf(*b))
-            return discOf(*a) < discOf(*b);
-        if (a->track != b->track)
-            return a->track < b->track;
-        return a->path < b->path;
+    std::stable_sort(songs.begin(), songs.end(), [&](qsizetype a, qsizetype b) {
+        if (credits.disc(a) != credits.disc(b))
+            return credits.disc(a) < credits.disc(b);
+        if (tracks.at(a).track != tracks.at(b).track)
+            return tracks.at(a).track < tracks.at(b).track;
+        return tracks.at(a).path < tracks.at(b).path;
     });
     QStringList paths;
     paths.reserve(songs.size());
-    for (const MediaItem* t : std::as_const(songs))
-        paths.append(t->path);
+    for (qsizetype i : std::as_const(songs))
+        paths.append(tracks.at(i).path);
     return paths;
 }
 
 // The albums in the order cards are shown in: by name, then by artist.
-QList<const Album*> inCardOrder(const QMap<QString, Album>& albums)
+QList<const Album*> inCardOrder(const QList<Album>& albums)
 {
     QStringList names, artists;
     QList<const Album*> order;
@@ -180,7 +189,7 @@ void MusicPage::fillTracks()
         QStandardItem* track = cellAt(m_model, i, 0);
         writeNumber(track, t.track > 0 ? QString::number(t.track) : QString(), t.track, number);
         track->setData(t.path, PathRole);
-        track->setData(discOf(t), DiscRole);
+        track->setData(m_credits.disc(i), DiscRole);
         QStandardItem* title = cellAt(m_model, i, 1);
         write(title, t.displayTitle(), QBrush());
         title->setData(t.path, Qt::ToolTipRole);
@@ -236,29 +245,22 @@ void MusicPage::fillGroups()
 
 void MusicPage::fillAlbums()
 {
-    // Albums of one title are told apart as AlbumCredits tells them,
-    // without regard to case as the titles are; the songs without an album
+    // The albums as AlbumCredits finds them; the songs without an album
     // make one card, whoever sings them.
-    const QString noAlbum = L("Sem álbum", "No album");
-    const QString noAlbumKey = noAlbum.toLower();
-    QMap<QString, Album> albums;
-    for (qsizetype i = 0; i < m_tracks.size(); ++i) {
-        const MediaItem& t = m_tracks.at(i);
-        const QString name = t.album.isEmpty() ? noAlbum : t.album;
-        const QString title = name.toLower();
-        const bool credited = title != noAlbumKey;
-        const QString key = m_credits.key(i);
-        Album& album = albums[credited ? title + QChar(QChar::Null) + key.toLower() : title];
-        album.name = name;
-        album.credited = credited;
-        album.key = key;
-        if (album.artist.isEmpty())
-            album.artist = m_credits.credit(i);
-        if (album.firstPath.isEmpty())
-            album.firstPath = t.path;
-        if (t.year != 0)
-            album.year = t.year;
-        album.songs.append(&t);
+    QList<Album> albums;
+    albums.reserve(m_credits.albums().size() + 1);
+    for (const AlbumCredits::Album& found : m_credits.albums()) {
+        Album album = albumOf(found.songs, m_tracks);
+        album.artist = found.credit;
+        album.key = found.key;
+        album.credited = true;
+        albums.append(album);
+    }
+    if (!m_credits.loose().isEmpty()) {
+        Album loose = albumOf(m_credits.loose(), m_tracks);
+        loose.name = L("Sem álbum", "No album");
+        loose.artist = m_credits.looseCredit();
+        albums.append(loose);
     }
 
     QList<QStandardItem*> items;
@@ -277,7 +279,7 @@ void MusicPage::fillAlbums()
         if (album->year != 0)
             subtitle += QStringLiteral(" · %1").arg(album->year);
         item->setData(subtitle, SubtitleRole);
-        item->setData(playOrder(album->songs), PathsRole);
+        item->setData(playOrder(album->songs, m_tracks, m_credits), PathsRole);
         items.append(item);
     }
     // One insertion for all cards rather than one per card.

@@ -10,11 +10,10 @@
 // filter on one field, a search over the name columns and a sort that reads
 // numbers for the numeric columns and collates the texts of the others.
 // Albums are told apart as the album cards group them: by title and by the
-// album key of CreditRole (the artist they are credited to, and the folder
-// of an album of various artists), regardless of letter case, with no album
-// and the no-album label as one. Rows that tie
-// in the sorted column come album by album, disc by disc in track order,
-// then by path; the # column itself sorts by disc, then track.
+// album key of CreditRole (AlbumCredits::key), regardless of letter case,
+// with no album and the no-album label as one. Rows that tie in the sorted
+// column come album by album, disc by disc in track order, then by path;
+// the # column itself sorts by disc (DiscRole), then track.
 //
 // The texts, numbers and collation ranks it filters and sorts by are read
 // from the source model once and kept until the source model is set again:

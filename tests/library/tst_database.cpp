@@ -129,10 +129,10 @@ private slots:
         QVERIFY(db->media("stream").isEmpty());
 
         sql("UPDATE media SET size=length(path) * 1000000000");
-        QCOMPARE(db->librarySizes("audio"),
-                 (QHash<QString, qint64>{{"/m/1.mp3", 8'000'000'000LL}, {"/m/2.mp3", 8'000'000'000LL}}));
-        QCOMPARE(db->librarySizes("video"), (QHash<QString, qint64>{{"/m/3.mp4", 8'000'000'000LL}}));
-        QVERIFY(db->librarySizes("stream").isEmpty());
+        QCOMPARE(db->libraryStamps("audio"), (QHash<QString, FileStamp>{{"/m/1.mp3", {8'000'000'000LL, 0}},
+                                                                        {"/m/2.mp3", {8'000'000'000LL, 0}}}));
+        QCOMPARE(db->libraryStamps("video"), (QHash<QString, FileStamp>{{"/m/3.mp4", {8'000'000'000LL, 0}}}));
+        QVERIFY(db->libraryStamps("stream").isEmpty());
     }
 
     void removeMissing_data()

@@ -35,6 +35,15 @@ class TestDatabaseOpen : public QObject
         return QDir(App::dataDir()).entryList({"biblioteca-corrupt-*"}, QDir::Files, QDir::Name);
     }
 
+    // The sizes a rescan compares the files on disk with.
+    static QHash<QString, qint64> sizes(const QHash<QString, FileStamp>& stamps)
+    {
+        QHash<QString, qint64> out;
+        for (auto it = stamps.cbegin(); it != stamps.cend(); ++it)
+            out.insert(it.key(), it->size);
+        return out;
+    }
+
     static void removeAll()
     {
         Database::instance()->close();
@@ -49,7 +58,7 @@ private slots:
         QVERIFY(QFile::exists(file()));
         QCOMPARE(pragma("journal_mode").toString(), QString("wal"));
         QCOMPARE(pragma("synchronous").toInt(), 1);
-        QCOMPARE(pragma("user_version").toInt(), 3);
+        QCOMPARE(pragma("user_version").toInt(), 4);
 
         const QStringList expected = {
             "table|history|CREATE TABLE history (path TEXT PRIMARY KEY, kind TEXT, title TEXT, position REAL, "
@@ -57,7 +66,8 @@ private slots:
             "table|media|CREATE TABLE media (path TEXT PRIMARY KEY, kind TEXT, title TEXT, artist TEXT, "
             "album TEXT, album_artist TEXT, genre TEXT, year INTEGER, track INTEGER, duration REAL, folder TEXT, "
             "size INTEGER, added_at INTEGER, play_count INTEGER DEFAULT 0, last_played INTEGER DEFAULT 0, "
-            "favorite INTEGER DEFAULT 0, in_library INTEGER DEFAULT 1, disc INTEGER, compilation INTEGER)",
+            "favorite INTEGER DEFAULT 0, in_library INTEGER DEFAULT 1, disc INTEGER, compilation INTEGER, "
+            "modified INTEGER)",
             "index|media_kind|CREATE INDEX media_kind ON media(kind)",
             "index|pl_items|CREATE INDEX pl_items ON playlist_items(playlist_id, idx)",
             "table|playlist_items|CREATE TABLE playlist_items (playlist_id INTEGER, idx INTEGER, path TEXT)",
@@ -81,7 +91,7 @@ private slots:
         Database::instance()->close();
         QVERIFY(Database::instance()->open());
         QVERIFY(Database::instance()->mediaByPath("/m/kept.mp3").has_value());
-        QCOMPARE(pragma("user_version").toInt(), 3);
+        QCOMPARE(pragma("user_version").toInt(), 4);
         QVERIFY(asideFiles().isEmpty());
         QVERIFY(Database::instance()->setAsideFile().isEmpty());
     }
@@ -130,7 +140,7 @@ private slots:
 
         Database* db = Database::instance();
         QVERIFY(db->open());
-        QCOMPARE(pragma("user_version").toInt(), 3);
+        QCOMPARE(pragma("user_version").toInt(), 4);
         QVERIFY(asideFiles().isEmpty());
         const MediaItem song = db->mediaByPath("/m/a.flac").value();
         QCOMPARE(song.title, QString("Um"));
@@ -145,19 +155,19 @@ private slots:
         QCOMPARE(db->playlistItems(db->playlists().value(0).id), QStringList{"/m/a.flac"});
         QCOMPARE(db->stations("radio").value(0).name, QString("Rádio"));
         // The song's tags are read again by the next scan; the video's are not.
-        QCOMPARE(db->librarySizes("audio"), (QHash<QString, qint64>{{"/m/a.flac", -1}}));
-        QCOMPARE(db->librarySizes("video"), (QHash<QString, qint64>{{"/v/b.mkv", 99}}));
+        QCOMPARE(sizes(db->libraryStamps("audio")), (QHash<QString, qint64>{{"/m/a.flac", -1}}));
+        QCOMPARE(sizes(db->libraryStamps("video")), (QHash<QString, qint64>{{"/v/b.mkv", 99}}));
 
         MediaItem rescanned = song;
         rescanned.disc = 2;
         db->upsertMedia({rescanned});
         QCOMPARE(db->mediaByPath("/m/a.flac")->disc, 2);
         QCOMPARE(db->mediaByPath("/m/a.flac")->play_count, 7);
-        QCOMPARE(db->librarySizes("audio"), (QHash<QString, qint64>{{"/m/a.flac", 1234}}));
+        QCOMPARE(sizes(db->libraryStamps("audio")), (QHash<QString, qint64>{{"/m/a.flac", 1234}}));
 
         db->close();
         QVERIFY(db->open());   // a second open finds nothing left to do
-        QCOMPARE(pragma("user_version").toInt(), 3);
+        QCOMPARE(pragma("user_version").toInt(), 4);
         QCOMPARE(db->mediaByPath("/m/a.flac")->disc, 2);
     }
 

@@ -231,12 +231,28 @@ private slots:
         QVERIFY(QFile::remove(music("UPPER.MP3")));
         QVERIFY2(MediaGen::audio(music("UPPER.MP3"), 4, {{"title", "Longer"}}),
                  qPrintable(MediaGen::lastError()));
+        // A tag edited in place, as tag editors write into the tag's padding:
+        // the size stays, the time moves on.
+        QFile edited(music("Artist A/Album/01.mp3"));
+        QVERIFY(edited.open(QIODevice::ReadWrite));
+        const QByteArray original = edited.readAll();
+        QByteArray bytes = original;
+        const qsizetype at = bytes.indexOf("First Song");
+        QVERIFY(at > 0);
+        bytes.replace(at, 10, "Fixed Song");
+        QVERIFY(edited.seek(0) && edited.write(bytes) == bytes.size());
+        QVERIFY(edited.setFileTime(edited.fileTime(QFileDevice::FileModificationTime).addSecs(2),
+                                   QFileDevice::FileModificationTime));
+        edited.close();
         QSignalSpy changed(db, &Database::libraryChanged);
         QCOMPARE(scanAndWait(), 7);
         QCOMPARE(changed.count(), 1);
         const auto audio = rows("audio");
         QVERIFY(!audio.contains(music("x.ogg")));
         QCOMPARE(audio.value(music("UPPER.MP3")).title, QString("Longer"));
+        QCOMPARE(audio.value(music("Artist A/Album/01.mp3")).title, QString("Fixed Song"));
+        QVERIFY(edited.open(QIODevice::WriteOnly) && edited.write(original) == original.size());
+        edited.close();
         const auto gone = db->mediaByPath(music("x.ogg"));
         QVERIFY(gone.has_value());
         QCOMPARE(gone->play_count, 1);

@@ -150,6 +150,36 @@ private slots:
         QVERIFY(!strips(page)[2]->parentWidget()->isHidden());
     }
 
+    // One scan: the strip shows its albums in track order, however the
+    // folder listed their files, and leaves out an album its end would cut
+    // after whole ones.
+    void recentlyAddedWholeAlbums()
+    {
+        auto album = [this](const QString& name, int tracks) {
+            QList<MediaItem> rows;
+            for (int i = 0; i < tracks; ++i) {
+                const int track = i * 7 % tracks + 1;   // as a folder lists them
+                rows << media(file(QStringLiteral("%1/%2.mp3").arg(name).arg(track)), QStringLiteral("audio"), 50);
+                rows.last().album = name;
+                rows.last().track = track;
+            }
+            return rows;
+        };
+        auto numbers = [](int last) {
+            QStringList out;
+            for (int n = 1; n <= last; ++n)
+                out << QString::number(n);
+            return out;
+        };
+        Database::instance()->upsertMedia(album(QStringLiteral("Zênite"), 30));
+        HomePage first(&m_host);
+        QCOMPARE(titles(strips(first)[2]), numbers(24));
+        QSqlQuery().exec(QStringLiteral("DELETE FROM media"));
+        Database::instance()->upsertMedia(album(QStringLiteral("Grão"), 10) + album(QStringLiteral("Mar"), 20));
+        HomePage second(&m_host);
+        QCOMPARE(titles(strips(second)[2]), numbers(10));
+    }
+
     void greeting()
     {
         QCOMPARE(HomePage::greeting(11), QStringLiteral("Good morning"));

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Lang.h"
 #include "Library.h"
+#include "MediaGen.h"
 #include "MusicPage.h"
 #include "PageRoles.h"
 #include "RecordingHost.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -79,6 +81,18 @@ QPushButton* chipOf(MusicPage& page)
     return nullptr;
 }
 
+// Writes a song with ffmpeg from "path|tag=value|tag=value...".
+bool writeSong(const QString& folder, const QString& line)
+{
+    const QStringList parts = line.split(QLatin1Char('|'));
+    MediaGen::Spec spec;
+    spec.seconds = 0.2;
+    for (const QString& tag : parts.mid(1))
+        spec.tags.insert(tag.section(QLatin1Char('='), 0, 0), tag.section(QLatin1Char('='), 1));
+    return QDir().mkpath(QFileInfo(folder + "/" + parts.first()).absolutePath())
+        && MediaGen::make(folder + "/" + parts.first(), spec);
+}
+
 }  // namespace
 
 class TestMusicPage : public QObject
@@ -115,16 +129,16 @@ private slots:
             keys << cards->item(r)->data(KeyRole).toString();
         }
         const QString noAlbum = L("Sem álbum", "No album");
-        // One title by an album artist and by another artist is two albums;
-        // a song without an artist joins its folder's album; the songs
+        // A folder's album whose album artist is on some songs only is one
+        // album; a song without an artist joins its folder's album; the songs
         // without an album are one card whoever sings them.
-        QCOMPARE(names, QStringList({"BLUE", "Mixed", "Paris", "Paris", noAlbum, "Só"}));
-        QCOMPARE(subtitles, QStringList({"Ana · 2003", "Carla", "Various · 1999", "Zé", "bruno", "zé"}));
-        QCOMPARE(keys, QStringList({"BLUE", "Mixed", "Paris", "Paris", "", "Só"}));
+        QCOMPARE(names, QStringList({"BLUE", "Mixed", "Paris", noAlbum, "Só"}));
+        QCOMPARE(subtitles, QStringList({"Ana · 2003", "Carla", "Various · 1999", "bruno", "zé"}));
+        QCOMPARE(keys, QStringList({"BLUE", "Mixed", "Paris", "", "Só"}));
         QCOMPARE(cards->item(0)->data(PathsRole).toStringList(),
                  QStringList({"/m/a/01.flac", "/m/a/02.flac", "/m/a/03.flac"}));
         QCOMPARE(cards->item(0)->data(PathRole).toString(), QStringLiteral("/m/a/01.flac"));
-        QCOMPARE(cards->item(4)->data(PathRole).toString(), QString());   // no other album's cover
+        QCOMPARE(cards->item(3)->data(PathRole).toString(), QString());   // no other album's cover
 
         tabs->setCurrentIndex(2);
         const QString unknown = L("Artista desconhecido", "Unknown artist");
@@ -171,6 +185,119 @@ private slots:
                                             {"/m/x/1.flac", "/m/x/2.flac"}}));
         emit albums->activatedPath(cards->match(cards->index(0, 0), Qt::DisplayRole, "Mix").value(0));
         QCOMPARE(page.visiblePaths(), mixes.value(0));
+    }
+
+    // Albums as a listener knows them, on songs written by ffmpeg and read
+    // by the scanner: per shape, every card as "title: credit", and the
+    // songs one of them plays, in order.
+    void albumShapes_data()
+    {
+        QTest::addColumn<QStringList>("songs");
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QStringList>("plays");
+        const QString various = L("Vários artistas", "Various artists");
+        QStringList songs;
+        for (const char* artist : {"Queen", "ABBA"})
+            for (int n = 1; n <= 3; ++n)
+                songs << QString("%1%2.mp3|album=Greatest Hits|artist=%1|track=%2").arg(artist).arg(n);
+        QTest::newRow("a: two albums of one title side by side")
+            << songs << QStringList{"Greatest Hits: ABBA", "Greatest Hits: Queen"} << "Greatest Hits: Queen"
+            << QStringList{"Queen1.mp3", "Queen2.mp3", "Queen3.mp3"};
+        songs.clear();
+        for (const char* decade : {"80", "90"})
+            for (int n = 1; n <= 2; ++n)
+                songs << QString("Coletânea Anos %1/%2.ogg|album=Coletânea|album_artist=Various Artists|"
+                                 "artist=Voz %2|date=19%1|track=%2").arg(decade).arg(n);
+        QTest::newRow("b: one compilation title in two folders")
+            << songs << QStringList{"Coletânea: Various Artists · 1980", "Coletânea: Various Artists · 1990"}
+            << "Coletânea: Various Artists · 1990" << QStringList{"Coletânea Anos 90/1.ogg", "Coletânea Anos 90/2.ogg"};
+        songs.clear();
+        for (int n = 1; n <= 8; ++n)
+            songs << QString("%1.flac|album=Encontros|artist=%2|track=%1%3")
+                         .arg(n).arg(n == 6 ? "Ana feat. Zé" : "Ana").arg(n <= 4 ? "|album_artist=Ana" : "");
+        QTest::newRow("c: album artist on some songs") << songs << QStringList{"Encontros: Ana"} << "Encontros: Ana"
+            << QStringList{"1.flac", "2.flac", "3.flac", "4.flac", "5.flac", "6.flac", "7.flac", "8.flac"};
+        songs = QStringList{"1.m4a|album=Sucessos|album_artist=Various Artists|artist=Lia|track=1",
+                            "2.m4a|album=Sucessos|album_artist=Various Artists|artist=Rui|track=2",
+                            "3.m4a|album=Sucessos|album_artist=Various Artists|artist=Bia|track=3",
+                            "4.m4a|album=Sucessos|artist=Caio|track=4", "5.m4a|album=Sucessos|artist=Dora|track=5"};
+        QTest::newRow("d: various artists on some songs") << songs << QStringList{"Sucessos: Various Artists"}
+            << "Sucessos: Various Artists" << QStringList{"1.m4a", "2.m4a", "3.m4a", "4.m4a", "5.m4a"};
+        songs = QStringList{"CD 2/1.mp3|album=Dois Lados|artist=Rui|track=1|disc=2/2",
+                            "CD1/2.mp3|album=Dois Lados|artist=Rui feat. Lia|track=2|disc=1/2",
+                            "CD1/1.mp3|album=Dois Lados|artist=Rui|track=1|disc=1/2",
+                            "Disco 2/1.flac|album=Verão|artist=Rui|track=1",
+                            "Disc 1/1.flac|album=Verão|artist=Rui|track=1"};
+        QTest::newRow("e: one artist on disc folders") << songs << QStringList{"Dois Lados: Rui", "Verão: Rui"}
+            << "Dois Lados: Rui" << QStringList{"CD1/1.mp3", "CD1/2.mp3", "CD 2/1.mp3"};
+        songs = QStringList{"CD1/1.flac|album=Duetos|artist=Ana|track=1|disc=1/2|COMPILATION=1",
+                            "CD1/2.flac|album=Duetos|artist=Ana|track=2|disc=1/2|COMPILATION=1",
+                            "CD2/1.flac|album=Duetos|artist=Ana|track=1|disc=2/2|COMPILATION=1",
+                            "CD2/2.flac|album=Duetos|artist=Bia|track=2|disc=2/2|COMPILATION=1",
+                            "CD1/1.ogg|album=Baile|artist=Caio|track=1", "CD1/2.ogg|album=Baile|artist=Dora|track=2",
+                            "CD2/1.ogg|album=Baile|artist=Eva|track=1", "CD2/2.ogg|album=Baile|artist=Caio|track=2"};
+        QTest::newRow("f: compilations on disc folders")
+            << songs << QStringList{"Baile: " + various, "Duetos: " + various} << "Baile: " + various
+            << QStringList{"CD1/1.ogg", "CD1/2.ogg", "CD2/1.ogg", "CD2/2.ogg"};
+        songs.clear();
+        QStringList plays;
+        for (int n = 1; n <= 12; ++n) {
+            songs << QString("%1.mp3|album=Doze|artist=Banda%2|track=%1").arg(n).arg(n % 5 == 3 ? " feat. X" : "");
+            plays << QString("%1.mp3").arg(n);
+        }
+        QTest::newRow("g: one band with guests") << songs << QStringList{"Doze: Banda"} << "Doze: Banda" << plays;
+        songs = QStringList{"mix/1.mp3|album=Mix 2022|artist=Ana|track=1",
+                            "mix/2.mp3|album=Mix 2022|artist=Bia|track=2",
+                            "mix/3.mp3|album=Mix 2022|artist=Caio|track=3",
+                            "clara/1.ogg|album=Ao Vivo|artist=Ana Clara|track=1",
+                            "azul/1.ogg|album=Ao Vivo|artist=Banda Azul|track=1",
+                            "raizes/1.flac|album=Raízes|ALBUM ARTIST=Caçador|artist=Caçador|track=1",
+                            "raizes/2.flac|album=Raízes|ALBUM ARTIST=Caçador|artist=Caçador & Ñandú|track=2",
+                            "trilha/1.m4a|album=Trilha|artist=Zeca|track=1|compilation=1",
+                            "trilha/2.m4a|album=Trilha|artist=Zeca|track=2|compilation=1",
+                            "solto/a.mp3|artist=Dani", "solto/b.mp3|artist=Eli"};
+        QTest::newRow("h: as before") << songs
+            << QStringList{"Ao Vivo: Ana Clara", "Ao Vivo: Banda Azul", "Mix 2022: " + various, "Raízes: Caçador",
+                           L("Sem álbum", "No album") + ": " + various, "Trilha: " + various}
+            << "Raízes: Caçador" << QStringList{"raizes/1.flac", "raizes/2.flac"};
+    }
+
+    void albumShapes()
+    {
+        QFETCH(QStringList, songs);
+        const QString folder = TestEnv::current()->root() + "/shapes/" + QTest::currentDataTag();
+        for (const QString& line : songs)
+            QVERIFY2(writeSong(folder, line), qPrintable(MediaGen::lastError()));
+        wipe();
+        App::set(QStringLiteral("library/audio"), QStringList{folder});
+        App::set(QStringLiteral("library/video"), QStringList());
+        QSignalSpy scanned(Library::instance(), &Library::scanFinished);
+        Library::instance()->rescan();
+        QVERIFY(scanned.wait(30000));
+
+        RecordingHost host;
+        MusicPage page(&host);
+        auto* tabs = page.findChild<QTabBar*>();
+        tabs->setCurrentIndex(1);
+        QStandardItemModel* model = page.findChild<CardView*>()->model;
+        QStringList shown;
+        QFETCH(QString, opened);
+        QModelIndex open;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            shown << model->item(r)->text() + ": " + model->item(r)->data(SubtitleRole).toString();
+            if (shown.last() == opened)
+                open = model->index(r, 0);
+        }
+        QFETCH(QStringList, cards);
+        QCOMPARE(shown, cards);
+
+        QFETCH(QStringList, plays);
+        for (QString& path : plays)
+            path.prepend(folder + "/");
+        QCOMPARE(open.data(PathsRole).toStringList(), plays);
+        emit page.findChild<CardView*>()->activatedPath(open);
+        QCOMPARE(page.visiblePaths(), plays);
     }
 
     void filterSearchAndSort()
