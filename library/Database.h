@@ -117,6 +117,9 @@ signals:
     // damaged (and is set aside at the next start), or history cannot be
     // saved. Sent from the event loop, never from inside the failing call.
     void storageFault(const QString& message);
+    // The lock another program held on the library is gone, and what waited
+    // for it is written.
+    void lockReleased();
 
 private:
     explicit Database(QObject* parent);

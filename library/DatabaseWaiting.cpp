@@ -85,6 +85,7 @@ void Database::retryWaiting()
     QSqlQuery q;
     q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kBusyMs));
     qInfo().noquote() << "biblioteca liberada; gravacoes em espera feitas";
+    emit lockReleased();
 }
 
 void Database::tellIfLong()

@@ -2,8 +2,10 @@
 
 #include "App.h"
 #include "Database.h"
+#include "Lang.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -63,11 +65,23 @@ bool isFull(const QSqlError& error)
     return (ok && code == 13) || error.databaseText().contains(QLatin1String("database or disk is full"));
 }
 
+// SQLITE_BUSY (5) and SQLITE_LOCKED (6): another program holds the lock.
+bool isBusy(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 || code == 6);
+}
+
+// In the user's language: SQLite's own words go to the log only.
 QString reasonOf(const QSqlError& error)
 {
     if (!error.isValid())
         return QString();
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    qWarning().noquote() << "biblioteca nao salva:" << (error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    if (isBusy(error))
+        return L("outro programa está usando a biblioteca", "another program is using the library");
+    return L("o banco de dados recusou a gravação", "the database refused the write");
 }
 
 }  // namespace
@@ -84,6 +98,11 @@ Library::Library(QObject* parent) : QObject(parent)
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &Library::cancelScan);
     writeDefaults();
+    // A scan that met another program's lock is made again once it goes.
+    connect(Database::instance(), &Database::lockReleased, this, [this] {
+        if (m_storeBusy)
+            rescan();
+    });
 }
 
 Library::~Library()
@@ -205,6 +224,7 @@ void Library::onScanDone()
     if (!keep)
         return;
     setStoreError(error);
+    m_storeBusy = error.isValid() && isBusy(error);
     if (changed && !error.isValid())
         emit Database::instance()->libraryChanged();
     emit scanFinished(error.isValid() ? kept : int(result.audioPaths.size() + result.videoPaths.size()));

@@ -93,6 +93,7 @@ private:
     bool m_quitting = false;
     QString m_storeError;
     bool m_storeFull = false;
+    bool m_storeBusy = false;   // because another program held the lock
     // Library rows when the running scan started, per kind.
     QHash<QString, FileStamp> m_knownAudio;
     QHash<QString, FileStamp> m_knownVideo;
