@@ -125,6 +125,37 @@ void setTrustedUidForTest(long uid)
     g_trustedUid = uid;
 }
 
+qint64 startedAt()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The name in parentheses may hold spaces: fields are counted after it.
+    const QByteArray line = stat.readLine(4096);
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    bool ok = false;
+    const qint64 ticks = fields.value(19).toLongLong(&ok);   // field 22, "starttime"
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    return ok && perSecond > 0 ? ticks * 1000 / perSecond : -1;
+}
+
+QString startedOption()
+{
+    return QStringLiteral("--orvel-started=%1").arg(startedAt());
+}
+
+qint64 startedIn(const QStringList& args)
+{
+    static const QLatin1String prefix("--orvel-started=");
+    for (const QString& arg : args) {
+        bool ok = false;
+        const qint64 value = arg.startsWith(prefix) ? arg.mid(prefix.size()).toLongLong(&ok) : -1;
+        if (ok && value >= 0)
+            return value;
+    }
+    return -1;
+}
+
 QByteArray message(const QStringList& args)
 {
     return (args + QStringList{QString::fromLatin1(kEndLine)}).join(QLatin1Char('\n')).toUtf8();
@@ -183,7 +214,7 @@ bool handOver(const QStringList& args, bool* delivered, QString* refused)
         setText(refused, refusal);
         return false;
     }
-    socket.write(message(absoluteArguments(args)));
+    socket.write(message(absoluteArguments(args) << startedOption()));
     // One wait returns once some bytes went out; a long list needs several.
     const QDeadlineTimer deadline(kHandOverMs);
     while (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState

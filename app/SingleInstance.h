@@ -27,6 +27,14 @@ QString serverName();
 // may name another to see a socket of ours refused; -1 restores our own.
 void setTrustedUidForTest(long uid);
 
+// When this process was started, in milliseconds since the machine booted
+// (the kernel's record, which no wait in loading it moves); -1 unknown.
+qint64 startedAt();
+// The option a hand-over carries it in, and its value in a list; -1 when
+// the list has none (a start from before it was sent).
+QString startedOption();
+qint64 startedIn(const QStringList& args);
+
 // The arguments joined by line feeds, then a line feed and the end line
 // "--orvel-end"; UTF-8.
 QByteArray message(const QStringList& args);

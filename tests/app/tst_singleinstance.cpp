@@ -98,7 +98,7 @@ private slots:
         }
         QVERIFY(SingleInstance::handOver({"/m/real.mp4"}));
         QTRY_COMPARE(received.size(), 1);
-        QCOMPARE(received[0], QStringList{"/m/real.mp4"});
+        QCOMPARE(received[0], (QStringList{"/m/real.mp4", SingleInstance::startedOption()}));
         const auto allClosed = [&] {
             for (const auto& s : idle)
                 if (s->state() != QLocalSocket::UnconnectedState)
@@ -145,7 +145,9 @@ private slots:
         QTRY_VERIFY((got += peer->readAll(), peer->state() == QLocalSocket::UnconnectedState));
         got += peer->readAll();
         QVERIFY(got.startsWith("/m/one.mp4\n\nfile:///"));
-        QVERIFY(got.endsWith("/two%0Athree\n--orvel-end"));
+        // The start's own start time goes last, for the player to tell
+        // starts made at the same moment.
+        QVERIFY(got.endsWith("/two%0Athree\n" + SingleInstance::startedOption().toUtf8() + "\n--orvel-end"));
     }
 
     void noInstanceMeansNoHandOver()

@@ -47,8 +47,9 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QTRY_COMPARE(received.size(), 1);
         // The relative name is made absolute; its line feed travels inside a file URL.
-        QCOMPARE(received[0].size(), 2);
+        QCOMPARE(received[0].size(), 3);
         QCOMPARE(received[0][0], QStringLiteral("/m/a.mp4"));
+        QVERIFY(SingleInstance::startedIn(received[0]) > 0);
         QCOMPARE(QUrl(received[0][1]).toLocalFile(), QDir::currentPath() + QStringLiteral("/b\nc"));
         QVERIFY(!anyLogUnder(TestEnv::current()->root()));
 
@@ -61,7 +62,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(p.state(), QProcess::NotRunning, 10000);
         QCOMPARE(p.exitCode(), 0);
         QTRY_COMPARE(received.size(), 2);
-        QCOMPARE(received[1], many);
+        QCOMPARE(received[1].mid(0, many.size()), many);
 
         // A first instance that reads nothing (stopped, or busy for good):
         // the long list cannot go, and the second start says so and fails.
@@ -92,7 +93,7 @@ private slots:
         QVERIFY(received.isEmpty());
         QVERIFY(SingleInstance::handOver({"/m/after.mp4"}));
         QTRY_COMPARE(received.size(), 1);
-        QCOMPARE(received[0], QStringList{"/m/after.mp4"});
+        QCOMPARE(received[0].first(), QStringLiteral("/m/after.mp4"));
     }
 };
 

@@ -127,7 +127,6 @@ private:
     friend class TestPlayback;
     friend class TestRecentsWindow;
     friend class TestMainWindow;
-    friend class TestOpen;
     void connectCore();
     void createMediaControls();
     void restoreSpeed();
@@ -301,11 +300,10 @@ private:
     // What the last opening's readings left out, and the first file of the
     // queue it made.
     QString m_leftOut;
-    // Since files given to a start were last opened, while starts at the
-    // same moment as the first one still join its queue.
-    QElapsedTimer m_argsOpened;
-    bool m_joinClosed = false;
-    static constexpr int kJoinMs = 1000;
+    // When the start whose files made the queue was started (ms since boot);
+    // starts made within kJoinMs of it join that queue.
+    qint64 m_burstStart = -1;
+    static constexpr qint64 kJoinMs = 1500;
     bool m_settingsUnsaved = false;
     QString m_leftOutHead;
     bool m_trying = false;       // from a file's start to its load or the idle that follows its failure

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Lang.h"
 #include "PlayerCore.h"
+#include "SingleInstance.h"
 #include "Widgets.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -84,20 +86,20 @@ void MainWindow::openFromCommandLine(const QList<QString>& args, bool fromOtherI
     }
     if (fromOtherInstance)
         bringToFront();
-    collectThen(list, [this, fromOtherInstance, asked = !list.isEmpty()](const MediaCollector::Result& result) {
+    const qint64 started = fromOtherInstance ? SingleInstance::startedIn(args) : SingleInstance::startedAt();
+    collectThen(list, [this, fromOtherInstance, started, asked = !list.isEmpty()](const MediaCollector::Result& result) {
         // Files asked for that are all missing get a word, unless a
         // playlist's notice already said what was left out.
         if (result.files.isEmpty() && asked && result.notices.isEmpty())
             toast(L("Nada para abrir", "Nothing to open"));
-        // Starts at the same moment as the first (a file manager starting
-        // the player once per file) join the queue it made, in arrival order,
-        // while they come within kJoinMs of one another; later starts are
-        // starts of their own.
-        const bool joining = !m_joinClosed && m_argsOpened.isValid() && m_argsOpened.elapsed() < kJoinMs;
-        m_joinClosed = m_joinClosed || (m_argsOpened.isValid() && !joining);
-        if (!m_joinClosed && !result.files.isEmpty())
-            m_argsOpened.start();
-        openArguments(result.files, fromOtherInstance, fromOtherInstance && joining);
+        // Starts made at the same moment (a file manager starting the player
+        // once per file) join the queue the first of them made, in arrival
+        // order, however long each took to come; a later start replaces it.
+        const bool joining = fromOtherInstance && started >= 0 && m_burstStart >= 0
+                             && std::abs(started - m_burstStart) <= kJoinMs;
+        if (!joining && !result.files.isEmpty())
+            m_burstStart = started;
+        openArguments(result.files, fromOtherInstance, joining);
     });
 }
 
