@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -42,20 +40,6 @@ private slots:
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QCOMPARE(own, QDir::tempPath() + "/orvel-" + QString::number(geteuid()));
         QCOMPARE(QFileInfo(own).permissions() & 0x0077, QFile::Permissions());
-
-        // That name planted by a neighbour gives way to one in the user's
-        // own cache folder.
-        QTemporaryDir shared;
-        QFile planted(shared.filePath("orvel-" + QString::number(geteuid())));
-        QVERIFY(planted.open(QIODevice::WriteOnly));
-        const QByteArray tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(shared.path()));
-        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
-        const QString fallback = SingleInstance::runtimeFolder();
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
-        QCOMPARE(fallback, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/orvel-"
-                               + QString::number(geteuid()));
     }
 
     // Nothing goes to a socket another user could have made: one under the

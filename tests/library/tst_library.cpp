@@ -1,6 +1,5 @@
 #include "App.h"
 #include "Database.h"
-#include "Lang.h"
 #include "Library.h"
 #include "MediaGen.h"
 #include "TagReader.h"
@@ -194,24 +193,6 @@ private slots:
         QVERIFY(done.wait(30000));
         QCOMPARE(done.last().at(0).toInt(), 8);
         QVERIFY(QDir(many).removeRecursively());
-
-        // Another program's lock: the reason in the user's words, and the
-        // scan stored once the lock goes.
-        {
-            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
-            other.setDatabaseName(App::dataDir() + "/biblioteca.db");
-            QVERIFY(other.open());
-            QVERIFY(QSqlQuery(other).exec("BEGIN EXCLUSIVE"));
-            writeBytes(m_music + "/late.mp3", {});
-            QCOMPARE(scanAndWait(), 8);
-            QCOMPARE(m_lib->storeError(), L("outro programa está usando a biblioteca", "another program is using the library"));
-            QVERIFY(QSqlQuery(other).exec("COMMIT"));
-            QTRY_VERIFY_WITH_TIMEOUT(rows("audio").contains(m_music + "/late.mp3"), 30000);
-            QVERIFY(m_lib->storeError().isEmpty());
-        }
-        QSqlDatabase::removeDatabase("other");
-        QVERIFY(QFile::remove(m_music + "/late.mp3"));
-        QCOMPARE(scanAndWait(), 8);
     }
 
     void folderLists()

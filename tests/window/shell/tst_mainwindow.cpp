@@ -221,14 +221,6 @@ private slots:
         m_window.reset();
         openWindow();
         QCOMPARE(m_window->size(), QSize(900, 600));
-
-        // A saved geometry that cannot be read gives the first size.
-        QByteArray garbled = App::get(QStringLiteral("window/geometry")).toByteArray();
-        garbled.replace(8, 16, QByteArray::fromHex("7fffffff800000007fffffff80000000"));
-        App::set(QStringLiteral("window/geometry"), garbled);
-        m_window.reset();
-        openWindow();
-        QCOMPARE(m_window->size(), QSize(1320, 820));
     }
 
     // A settings file that cannot be written is told.

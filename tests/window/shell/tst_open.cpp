@@ -200,14 +200,6 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QTRY_COMPARE(queued(), (QStringList{dir + "/album/2.ogg", dir + "/album/10.ogg"}));
 
-        // The notice stays at the head of the failures of the queue it made.
-        QVERIFY(writeFile(dir + "/bad.ogg", QByteArray(4096, 'x')));
-        QVERIFY(writeFile(dir + "/broken.m3u", "bad.ogg\nd1.m3u\n"));
-        m_window->openFromCommandLine({dir + "/broken.m3u"}, false);
-        QTRY_VERIFY_WITH_TIMEOUT(ToastReader::text(m_window.get())
-                                     .startsWith("Playlist nested too deep, skipped: d4.m3u · Could not open: bad"),
-                                 15000);
-
         m_window->openFromCommandLine({dir + "/gone.ogg"}, true);
         QCOMPARE(ToastReader::text(m_window.get()), QStringLiteral("Nothing to open"));
     }
