@@ -93,13 +93,6 @@ bool isDamaged(const QSqlError& error)
     return code == 11 || code == 26;
 }
 
-// SQLITE_BUSY (5) and SQLITE_LOCKED (6): another connection holds the lock.
-bool isBusy(const QSqlError& error)
-{
-    const int code = primaryCode(error);
-    return code == 5 || code == 6;
-}
-
 // A name beside the damaged file that neither it nor its journals use yet.
 QString asideName(const QString& file)
 {
@@ -226,6 +219,13 @@ void Database::markRunning(bool on)
     m_marked = file.open(QIODevice::WriteOnly);
     if (!m_marked)
         qWarning().noquote() << "marca de uso do banco nao foi criada:" << marker;
+}
+
+// SQLITE_BUSY (5) and SQLITE_LOCKED (6): another connection holds the lock.
+bool Database::isBusy(const QSqlError& error)
+{
+    const int code = primaryCode(error);
+    return code == 5 || code == 6;
 }
 
 void Database::noteFailure(const QSqlError& error)

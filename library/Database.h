@@ -33,6 +33,8 @@ class Database : public QObject
     Q_OBJECT
 public:
     static Database* instance();
+    // Whether a statement failed because another connection holds the lock.
+    static bool isBusy(const QSqlError& error);
     ~Database() override;
 
     // Opens (or creates) the file and its tables. A file that SQLite reports

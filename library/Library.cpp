@@ -65,21 +65,13 @@ bool isFull(const QSqlError& error)
     return (ok && code == 13) || error.databaseText().contains(QLatin1String("database or disk is full"));
 }
 
-// SQLITE_BUSY (5) and SQLITE_LOCKED (6): another program holds the lock.
-bool isBusy(const QSqlError& error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == 5 || code == 6);
-}
-
 // In the user's language: SQLite's own words go to the log only.
 QString reasonOf(const QSqlError& error)
 {
     if (!error.isValid())
         return QString();
     qWarning().noquote() << "biblioteca nao salva:" << (error.databaseText().isEmpty() ? error.text() : error.databaseText());
-    if (isBusy(error))
+    if (Database::isBusy(error))
         return L("outro programa está usando a biblioteca", "another program is using the library");
     return L("o banco de dados recusou a gravação", "the database refused the write");
 }
@@ -224,7 +216,7 @@ void Library::onScanDone()
     if (!keep)
         return;
     setStoreError(error);
-    m_storeBusy = error.isValid() && isBusy(error);
+    m_storeBusy = error.isValid() && Database::isBusy(error);
     if (changed && !error.isValid())
         emit Database::instance()->libraryChanged();
     emit scanFinished(error.isValid() ? kept : int(result.audioPaths.size() + result.videoPaths.size()));
