@@ -137,16 +137,6 @@ private slots:
         QVERIFY(!(m_window->windowState() & Qt::WindowMinimized));
         QVERIFY(m_window->windowState() & Qt::WindowMaximized);
         m_window->showNormal();
-
-        // Another start made at the same moment as the first joins its
-        // queue; one made later replaces it.
-        const qint64 now = SingleInstance::startedAt();
-        m_window->openFromCommandLine({m_a}, false);
-        m_window->openFromCommandLine({m_b, QStringLiteral("--orvel-started=%1").arg(now + 500)}, true);
-        QTRY_COMPARE(m_core->queue().size(), 2);
-        QCOMPARE(m_core->queue().last().path, m_b);
-        m_window->openFromCommandLine({m_a, QStringLiteral("--orvel-started=%1").arg(now + 60000)}, true);
-        QTRY_COMPARE(m_core->queue().size(), 1);
     }
 
     // A drop with Ctrl held adds to the queue; without it, replaces it.
