@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,7 +25,8 @@ class QSqlQuery;
 
 // The library database "biblioteca.db" in the data folder: media catalogue,
 // history, playlists and stations. Every operation runs on Qt's default SQL
-// connection on the GUI thread and keeps nothing in memory. Failed statements
+// connection on the GUI thread and keeps nothing in memory, but for reads
+// handed to another thread (mediaReader), which open a connection of their own. Failed statements
 // are logged; reads then give empty results, and the writes a user waits on
 // (the scan's batches, the playlists) answer whether they were stored. A
 // write never waits long for a lock held by another program: history rows
@@ -69,6 +72,11 @@ public:
     bool isFavorite(const QString& path) const;
     void countPlay(const QString& path);
     void setDuration(const QString& path, double seconds);
+    // The media of that kind in the library, read on another thread over a
+    // connection of its own: made here, run there. It gives nothing when the
+    // read failed or cancel was set.
+    using MediaRead = std::function<std::optional<QList<MediaItem>>(const std::atomic<bool>& cancel)>;
+    static MediaRead mediaReader(const QString& kind);
     std::optional<MediaItem> mediaByPath(const QString& path) const;
     QList<MediaItem> media(const QString& kind) const;
     // Path -> size and time of the same rows as media(kind), without

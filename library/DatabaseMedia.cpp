@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -63,6 +64,24 @@ QList<MediaItem> readAll(QSqlQuery& q)
     QList<MediaItem> list;
     while (q.next())
         list.append(readMedia(q));
+    return list;
+}
+
+std::optional<QList<MediaItem>> readAllOf(const QSqlDatabase& db, const QString& sql, const QString& kind,
+                                          const std::atomic<bool>& cancel)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return std::nullopt;
+    q.addBindValue(kind);
+    if (!q.exec())
+        return std::nullopt;
+    QList<MediaItem> list;
+    while (!cancel && q.next())
+        list.append(readMedia(q));
+    if (cancel || q.lastError().isValid())
+        return std::nullopt;
     return list;
 }
 
@@ -267,6 +286,30 @@ QList<MediaItem> Database::media(const QString& kind) const
     QSqlQuery q = prepare(QStringLiteral("SELECT %1 FROM media WHERE kind=? AND in_library=1").arg(kColumns));
     q.addBindValue(kind);
     return exec(q) ? readAll(q) : QList<MediaItem>();
+}
+
+Database::MediaRead Database::mediaReader(const QString& kind)
+{
+    // The file and options as this connection opened them: a library opened
+    // read-only is read the same way.
+    const QSqlDatabase main = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    const QString file = main.databaseName();
+    const QString options = main.connectOptions();
+    const QString sql = QStringLiteral("SELECT %1 FROM media WHERE kind=? AND in_library=1").arg(kColumns);
+    return [file, options, sql, kind](const std::atomic<bool>& cancel) -> std::optional<QList<MediaItem>> {
+        static std::atomic<int> serial{0};
+        const QString name = QStringLiteral("orvel-reader-%1").arg(++serial);
+        std::optional<QList<MediaItem>> read;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            db.setConnectOptions(options);
+            if (!file.isEmpty() && db.open())
+                read = readAllOf(db, sql, kind, cancel);
+        }
+        QSqlDatabase::removeDatabase(name);
+        return read;
+    };
 }
 
 QHash<QString, FileStamp> Database::libraryStamps(const QString& kind) const

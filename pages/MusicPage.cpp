@@ -11,6 +11,8 @@
 #include "PageRoles.h"
 #include "PlayerCore.h"
 #include "RowFocusDelegate.h"
+#include "SongsAhead.h"
+#include "TrackModel.h"
 #include "TrackProxy.h"
 #include "Widgets.h"
 
@@ -46,22 +48,16 @@ constexpr int kColumnWidths[7] = {48, 0, 200, 200, 110, 80, 80};
 constexpr int kTitleMin = 160;
 constexpr int kNameMin = 100;
 
-QStringList headerLabels()
-{
-    return {QStringLiteral("#"),     L("Título", "Title"),   L("Artista", "Artist"), L("Álbum", "Album"),
-            L("Gênero", "Genre"), L("Duração", "Time"), L("Tocadas", "Plays")};
-}
-
 }  // namespace
 
 MusicPage::MusicPage(Host* host, QWidget* parent) : QWidget(parent), m_host(host)
 {
-    m_model = new QStandardItemModel(0, 7, this);
-    m_model->setHorizontalHeaderLabels(headerLabels());
-    m_detached = new QStandardItemModel(0, 7, this);
-    m_detached->setHorizontalHeaderLabels(headerLabels());
+    m_model = new TrackModel(&m_tracks, &m_credits, this);
+    m_detached = new QStandardItemModel(0, TrackModel::kColumns, this);
+    m_detached->setHorizontalHeaderLabels(TrackModel::headerLabels());
     m_proxy = new TrackProxy(this);
     m_proxy->setSourceModel(m_model);
+    m_ahead = new SongsAhead(this);
 
     m_body = new PageBody(this, 10);
     QVBoxLayout* layout = m_body->column();
@@ -72,6 +68,7 @@ MusicPage::MusicPage(Host* host, QWidget* parent) : QWidget(parent), m_host(host
     connectAll();
     // The first refresh waits until the page is shown (see showEvent).
     m_stale = true;
+    m_ahead->schedule();
 }
 
 void MusicPage::buildHeader(QVBoxLayout* layout)
@@ -320,10 +317,13 @@ void MusicPage::bringUpToDate() const
 
 void MusicPage::onLibraryChanged()
 {
-    if (isVisible())
+    m_ahead->forget();
+    if (isVisible()) {
         refresh();
-    else
+    } else {
         m_stale = true;
+        m_ahead->schedule();
+    }
 }
 
 void MusicPage::explainEmpty()

@@ -22,6 +22,8 @@ class QStandardItemModel;
 class QTabBar;
 class QTableView;
 class QVBoxLayout;
+class SongsAhead;
+class TrackModel;
 class TrackProxy;
 
 // The music library: a sortable song table and the songs grouped by album,
@@ -29,7 +31,8 @@ class TrackProxy;
 // shown as a removable chip; a search narrows it further.
 //
 // While the page is hidden, building it and library changes only mark it
-// out of date; showing it, or reading its table, brings it up to date.
+// out of date, and the songs are read aside once the library is quiet;
+// showing it, or reading its table, brings it up to date.
 class MusicPage : public QWidget
 {
     Q_OBJECT
@@ -91,7 +94,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     QWidget* m_empty = nullptr;  // the empty state
     QTableView* m_table = nullptr;
-    QStandardItemModel* m_model = nullptr;
+    TrackModel* m_model = nullptr;
     QStandardItemModel* m_detached = nullptr;  // stands in for m_model while it is refilled
     TrackProxy* m_proxy = nullptr;
     CardView* m_albums = nullptr;
@@ -107,5 +110,6 @@ private:
     QPushButton* m_shuffleButton = nullptr;
     QList<MediaItem> m_tracks;
     AlbumCredits m_credits;  // the album of each of m_tracks
+    SongsAhead* m_ahead = nullptr;  // reads them while the page is hidden
     bool m_stale = true;
 };

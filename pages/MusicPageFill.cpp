@@ -10,6 +10,8 @@
 #include "LibraryEmpty.h"
 #include "NameOrder.h"
 #include "PageRoles.h"
+#include "SongsAhead.h"
+#include "TrackModel.h"
 #include "TrackProxy.h"
 
 #include <QBrush>
@@ -102,33 +104,6 @@ QList<const Album*> inCardOrder(const QList<Album>& albums)
     return sorted;
 }
 
-// The cell at (row, column), made when the row is new. Rows of an earlier
-// fill are written over rather than freed and made again: a large library
-// has hundreds of thousands of cells, and their allocation took most of a
-// refresh.
-QStandardItem* cellAt(QStandardItemModel* model, int row, int column)
-{
-    QStandardItem* item = model->item(row, column);
-    if (!item) {
-        item = new QStandardItem;
-        model->setItem(row, column, item);
-    }
-    return item;
-}
-
-void write(QStandardItem* item, const QString& text, const QBrush& colour)
-{
-    item->setText(text);
-    if (colour.style() != Qt::NoBrush)
-        item->setData(colour, Qt::ForegroundRole);
-}
-
-void writeNumber(QStandardItem* item, const QString& text, const QVariant& number, const QBrush& colour)
-{
-    write(item, text, colour);
-    item->setData(number, SortKeyRole);
-}
-
 // The keys of a grouping in the order names are shown in.
 QStringList inNameOrder(const QStringList& keys)
 {
@@ -149,8 +124,13 @@ QStringList inNameOrder(const QStringList& keys)
 void MusicPage::refresh()
 {
     m_stale = false;
-    m_tracks = Database::instance()->media(QStringLiteral("audio"));
-    m_credits = AlbumCredits(m_tracks);
+    if (std::optional<SongsAhead::Songs> songs = m_ahead->take()) {
+        m_tracks = std::move(songs->tracks);
+        m_credits = std::move(songs->credits);
+    } else {
+        m_tracks = Database::instance()->media(QStringLiteral("audio"));
+        m_credits = AlbumCredits(m_tracks);
+    }
     fillTracks();
     if (m_tabs->currentIndex() > 0)
         fillGroups();
@@ -171,38 +151,11 @@ void MusicPage::showEmpty()
 
 void MusicPage::fillTracks()
 {
-    // With the proxy attached, every cell written would make it sort again.
-    // It stands on an empty model of the same columns meanwhile (so the
-    // header keeps its widths and sort indicator) and comes back for one
-    // reset, keeping its filter, search and sort.
+    // The proxy stands on an empty model of the same columns while the
+    // songs change (so the header keeps its widths and sort indicator) and
+    // comes back for one reset, keeping its filter, search and sort.
     m_proxy->setSourceModel(m_detached);
-    const int rows = int(m_tracks.size());
-    if (m_model->rowCount() > rows)
-        m_model->removeRows(rows, m_model->rowCount() - rows);
-    m_model->setRowCount(rows);
-
-    const QBrush number(QColor(QStringLiteral("#6b7c93")));
-    const QBrush name(QColor(QStringLiteral("#c9d4e3")));
-    const QBrush detail(QColor(QStringLiteral("#a8b5c7")));
-    for (int i = 0; i < rows; ++i) {
-        const MediaItem& t = m_tracks.at(i);
-        QStandardItem* track = cellAt(m_model, i, 0);
-        writeNumber(track, t.track > 0 ? QString::number(t.track) : QString(), t.track, number);
-        track->setData(t.path, PathRole);
-        track->setData(m_credits.disc(i), DiscRole);
-        QStandardItem* title = cellAt(m_model, i, 1);
-        write(title, t.displayTitle(), QBrush());
-        title->setData(t.path, Qt::ToolTipRole);
-        write(cellAt(m_model, i, 2), t.artist, name);
-        QStandardItem* album = cellAt(m_model, i, 3);
-        write(album, t.album, name);
-        album->setData(m_credits.key(i), CreditRole);
-        write(cellAt(m_model, i, 4), t.genre, detail);
-        writeNumber(cellAt(m_model, i, 5), t.duration > 0 ? App::formatTime(t.duration) : QString(), t.duration,
-                    detail);
-        writeNumber(cellAt(m_model, i, 6), t.play_count >= 1 ? QString::number(t.play_count) : QString(),
-                    t.play_count, detail);
-    }
+    m_model->refilled();
     m_proxy->setSourceModel(m_model);
 }
 
@@ -210,8 +163,11 @@ void MusicPage::updatePlays(const QString& path)
 {
     // Only that song's Plays cell changes. A page that has not read the
     // library yet finds the new count when it does.
-    if (m_stale)
+    if (m_stale) {
+        m_ahead->forget();
+        m_ahead->schedule();
         return;
+    }
     for (int i = 0; i < m_tracks.size(); ++i) {
         if (m_tracks.at(i).path != path)
             continue;
@@ -219,8 +175,7 @@ void MusicPage::updatePlays(const QString& path)
         if (!media)
             return;
         m_tracks[i].play_count = media->play_count;
-        writeNumber(cellAt(m_model, i, 6), media->play_count >= 1 ? QString::number(media->play_count) : QString(),
-                    media->play_count, QBrush());
+        m_model->playsChanged(i);
         return;
     }
 }

@@ -7,6 +7,7 @@
 #include "MusicPage.h"
 #include "PageRoles.h"
 #include "RecordingHost.h"
+#include "SongsAhead.h"
 #include "TestEnv.h"
 
 #include <QHeaderView>
@@ -519,6 +520,13 @@ private slots:
         wipe();
         Database::instance()->upsertMedia({song("/m/z.flac", "Solo", "Ana", "", "")});
         QCOMPARE(page.visiblePaths(), QStringList({"/m/z.flac"}));
+        // Songs read aside while hidden give way to what changed after the read.
+        QSignalSpy read(page.findChild<SongsAhead*>(), &SongsAhead::ready);
+        Database::instance()->upsertMedia({song("/m/y.flac", "Brisa", "Ana", "", "")});
+        QVERIFY(read.wait(10000));
+        Database::instance()->countPlay(QStringLiteral("/m/y.flac"));
+        QCOMPARE(page.visiblePaths(), QStringList({"/m/z.flac", "/m/y.flac"}));
+        QCOMPARE(page.findChild<QTableView*>()->model()->index(1, 6).data().toString(), QStringLiteral("1"));
         page.showAlbum(QStringLiteral("Blue"));
         wipe();
         App::set(QStringLiteral("library/audio"), QStringList{QStringLiteral("/nowhere/Música")});
