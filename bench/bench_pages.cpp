@@ -9,6 +9,7 @@
 #include "MpvApi.h"
 #include "MusicPage.h"
 #include "RecordingHost.h"
+#include "SongsAhead.h"
 #include "Theme.h"
 #include "VideosPage.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -237,6 +239,21 @@ void benchMusic(QStackedWidget& stack, MusicPage* music)
         QCoreApplication::processEvents();
     }
     report("tab switch Songs > Albums > ... > Folders", runs, 100);
+
+    // As the program finds it most of the time: the library changed while
+    // the page was hidden, and the songs were read aside since.
+    tabs->setCurrentIndex(0);
+    runs.clear();
+    for (int i = 0; i < 3; ++i) {
+        stack.setCurrentIndex(0);
+        QSignalSpy read(music->findChild<SongsAhead*>(), &SongsAhead::ready);
+        QSqlQuery().exec(QStringLiteral("UPDATE media SET title = title || '.' WHERE kind = 'audio'"));
+        emit Database::instance()->libraryChanged();
+        if (!read.wait(30000))
+            std::printf("the songs were not read aside\n");
+        timeToPaint(runs, viewport, [&] { stack.setCurrentWidget(music); });
+    }
+    report("Music shown again, songs read aside meanwhile", runs, 0);
 }
 
 void benchVideos(QStackedWidget& stack, VideosPage* videos)
