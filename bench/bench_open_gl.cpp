@@ -161,17 +161,30 @@ void benchRaw(const QString& tree, const QString& m3u)
     mpv()->terminate_destroy(h);
 }
 
-// Peak resident memory of the process so far, in MiB (VmHWM).
-double peakMiB()
+// A memory figure of this process from /proc/self/status, in MiB.
+double statusMiB(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const qsizetype skip = qstrlen(field);
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(skip).trimmed().split(' ').first().toDouble() / 1024;
     }
     return -1;
+}
+
+// Peak resident memory of the process so far (VmHWM).
+double peakMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+// Resident memory of the process now (VmRSS).
+double rssMiB()
+{
+    return statusMiB("VmRSS:");
 }
 
 // A 16 MiB playlist of one-character relative names (8.4 million lines),
@@ -217,19 +230,6 @@ void benchHugePlaylist(const QString& dir)
                 "peak %.0f MiB (goal < 300; %.0f MiB before the open%s), queue %lld\n",
                 static_cast<long long>(worst), peakMiB(), before,
                 reset ? ", peak reset there" : ", peak not reset", static_cast<long long>(core.queue().size()));
-}
-
-// Resident memory of the process now, in MiB (VmRSS).
-double rssMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
 }
 
 // Turns the event loop for ms; the longest gap between two turns.
