@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -473,6 +474,18 @@ void benchOpenFiles(const QString& tree)
                 mid(returned) / mid(bare), mid(ours) / mid(bare));
 }
 
+int longSession(const QString& dir)
+{
+    QList<QString> session;
+    if (!loadMpv() || !makeSession(dir, &session)) {
+        std::printf("could not make the session's songs: %s\n", qPrintable(MediaGen::lastError()));
+        return 1;
+    }
+    benchLongSession(session);
+    benchLongSessionBare(session);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -493,6 +506,8 @@ int main(int argc, char** argv)
     Database::instance()->open();
 
     QTemporaryDir dir;
+    if (app.arguments().contains(QStringLiteral("--long-session")))
+        return longSession(dir.path());
     const QString source = dir.path() + QStringLiteral("/source.ogg");
     if (!MediaGen::audio(source, 5.0)) {
         std::printf("could not make the media: %s\n", qPrintable(MediaGen::lastError()));
@@ -508,14 +523,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString tree = dir.path() + QStringLiteral("/tree");
-    // First, so that what it measures starts from a fresh process.
-    QList<QString> session;
-    if (makeSession(dir.path(), &session)) {
-        benchLongSession(session);
-        benchLongSessionBare(session);
-    } else {
-        std::printf("could not make the session's songs: %s\n", qPrintable(MediaGen::lastError()));
-    }
     std::printf("%d runs, %d files in %d folders, one 5 s Vorbis file hard-linked, vo=null ao=null\n",
                 kRuns, kFolders * kPerFolder, kFolders);
     benchWindow(tree, m3u);
@@ -525,5 +532,7 @@ int main(int argc, char** argv)
     benchTitle(dir.path(), 20, "20-character");
     benchTitle(dir.path(), 10 << 20, "10 MiB");
     benchHandOverRoot();
-    return 0;
+    // The long session's memory is measured in a fresh process of its own.
+    std::fflush(stdout);
+    return QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--long-session")});
 }
