@@ -3,7 +3,10 @@
 // walk with its natural sort, the playlist read, and playFiles of every path
 // to the first fileLoaded, against libmpv given the same M3U and folder.
 // Also the longest stall of the event loop while a 16 MiB playlist and a
-// song with a 10 MiB title are opened.
+// song with a 10 MiB title are opened, and while a second start hands "/"
+// over to the running player; and the memory of a long session: 2,000
+// songs with covers skipped through one after another, against the same
+// on a bare libmpv handle.
 // Shows a MainWindow, so it needs a display (scripts/bench.sh runs it under Xvfb).
 #include "App.h"
 #include "Database.h"
@@ -12,14 +15,18 @@
 #include "MpvApi.h"
 #include "PlayerCore.h"
 #include "PlaylistsPage.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -155,17 +162,30 @@ void benchRaw(const QString& tree, const QString& m3u)
     mpv()->terminate_destroy(h);
 }
 
-// Peak resident memory of the process so far, in MiB (VmHWM).
-double peakMiB()
+// A memory figure of this process from /proc/self/status, in MiB.
+double statusMiB(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const qsizetype skip = qstrlen(field);
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(skip).trimmed().split(' ').first().toDouble() / 1024;
     }
     return -1;
+}
+
+// Peak resident memory of the process so far (VmHWM).
+double peakMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+// Resident memory of the process now (VmRSS).
+double rssMiB()
+{
+    return statusMiB("VmRSS:");
 }
 
 // A 16 MiB playlist of one-character relative names (8.4 million lines),
@@ -211,6 +231,142 @@ void benchHugePlaylist(const QString& dir)
                 "peak %.0f MiB (goal < 300; %.0f MiB before the open%s), queue %lld\n",
                 static_cast<long long>(worst), peakMiB(), before,
                 reset ? ", peak reset there" : ", peak not reset", static_cast<long long>(core.queue().size()));
+}
+
+// Turns the event loop for ms; the longest gap between two turns.
+qint64 worstGap(int ms)
+{
+    QElapsedTimer gap, total;
+    qint64 worst = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { worst = std::max(worst, gap.restart()); });
+    gap.start();
+    total.start();
+    tick.start(0);
+    while (total.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return worst;
+}
+
+// A second start given "/" hands it over the local socket, as `orvel /`
+// does (the sending side on a worker thread of this process): the longest
+// stall of the running player's event loop over the next 10 s, while the
+// whole disk is walked.
+void benchHandOverRoot()
+{
+    qputenv("USER", "orvel-bench-" + QByteArray::number(::getpid()));
+    qunsetenv("USERNAME");
+    PlayerCore core;
+    QString error;
+    if (!core.init(&error)) {
+        std::printf("init failed: %s\n", qPrintable(error));
+        return;
+    }
+    MainWindow window(&core);
+    window.show();
+    worstGap(500);
+    bool received = false;
+    const std::unique_ptr<QLocalServer> server =
+        SingleInstance::listen(&window, [&](const QStringList& args) {
+            received = true;
+            window.openFromCommandLine(args, true);
+        });
+    if (!server) {
+        std::printf("hand-over: cannot listen\n");
+        return;
+    }
+    QFuture<bool> sent = QtConcurrent::run([] { return SingleInstance::handOver({QStringLiteral("/")}); });
+    const qint64 worst = worstGap(10000);
+    std::printf("`orvel /` handed over to a running player: longest stall %lld ms over 10 s (goal <= 100), "
+                "%s, queue %lld\n",
+                static_cast<long long>(worst), received && sent.result() ? "delivered" : "NOT delivered",
+                static_cast<long long>(core.queue().size()));
+}
+
+// One second of sound with a 300 x 300 cover, hard-linked under 2,000
+// names: each song is new to the player and brings its cover.
+bool makeSession(const QString& dir, QList<QString>* paths)
+{
+    const QString cover = dir + QStringLiteral("/cover.jpg");
+    const QString song = dir + QStringLiteral("/song.mp3");
+    if (!MediaGen::image(cover, 300, 300, Qt::darkCyan)
+        || !MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-i", cover, "-map", "0:a",
+                              "-map", "1:v", "-c:a", "libmp3lame", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
+                              "-id3v2_version", "3", song}))
+        return false;
+    QDir().mkpath(dir + QStringLiteral("/session"));
+    for (int i = 0; i < 2000; ++i) {
+        const QString path = QStringLiteral("%1/session/Song %2.mp3").arg(dir).arg(i + 1, 4, 10, QLatin1Char('0'));
+        if (::link(QFile::encodeName(song).constData(), QFile::encodeName(path).constData()) != 0)
+            return false;
+        paths->append(path);
+    }
+    return true;
+}
+
+// 2,000 songs skipped through, each as soon as it has loaded: resident
+// memory along the way.
+void benchLongSession(const QList<QString>& paths)
+{
+    PlayerCore core;
+    QString error;
+    if (!core.init(&error)) {
+        std::printf("init failed: %s\n", qPrintable(error));
+        return;
+    }
+    MainWindow window(&core);
+    window.show();
+    worstGap(500);
+    int loaded = 0;
+    QObject::connect(&core, &PlayerCore::fileLoaded, &core, [&] {
+        ++loaded;
+        QTimer::singleShot(0, &core, [&core] { core.next(); });
+    });
+    std::printf("2,000 songs with a 300x300 cover skipped through, RSS MiB:");
+    std::printf(" before %.0f", rssMiB());
+    window.playFiles(paths, 0);
+    QElapsedTimer total;
+    total.start();
+    for (const int mark : {200, 500, 1000, 1500, 2000}) {
+        while (loaded < mark && total.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        std::printf(", %d: %.0f", loaded, rssMiB());
+    }
+    worstGap(2000);
+    std::printf(", settled: %.0f (%.0f s)\n", rssMiB(), total.elapsed() / 1000.0);
+}
+
+// The same 2,000 songs skipped on a bare libmpv handle in this process:
+// what libmpv itself keeps over such a session.
+void benchLongSessionBare(const QList<QString>& paths)
+{
+    mpv_handle* h = mpv()->create();
+    const char* const options[][2] = {{"config", "no"}, {"vo", "null"}, {"ao", "null"},
+                                      {"hwdec", "no"},  {"idle", "yes"}};
+    for (const auto& o : options)
+        mpv()->set_option_string(h, o[0], o[1]);
+    mpv()->initialize(h);
+    const double before = rssMiB();
+    for (const QString& p : paths) {
+        const QByteArray path = QFile::encodeName(p);
+        const char* append[] = {"loadfile", path.constData(), "append", nullptr};
+        mpv()->command(h, append);
+    }
+    mpv()->set_property_string(h, "playlist-pos", "0");
+    int loaded = 0;
+    while (loaded < paths.size()) {
+        mpv_event* e = mpv()->wait_event(h, 20);
+        if (e->event_id == MPV_EVENT_NONE)
+            break;
+        if (e->event_id != MPV_EVENT_FILE_LOADED)
+            continue;
+        ++loaded;
+        const char* next[] = {"playlist-next", nullptr};
+        mpv()->command_async(h, 0, next);
+    }
+    std::printf("  anchor: bare libmpv skipping them, RSS MiB: before %.0f, after %d: %.0f\n", before, loaded,
+                rssMiB());
+    mpv()->terminate_destroy(h);
 }
 
 // Title and artist of the given length each; 10 MiB as a hostile download
@@ -318,6 +474,18 @@ void benchOpenFiles(const QString& tree)
                 mid(returned) / mid(bare), mid(ours) / mid(bare));
 }
 
+int longSession(const QString& dir)
+{
+    QList<QString> session;
+    if (!loadMpv() || !makeSession(dir, &session)) {
+        std::printf("could not make the session's songs: %s\n", qPrintable(MediaGen::lastError()));
+        return 1;
+    }
+    benchLongSession(session);
+    benchLongSessionBare(session);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -338,6 +506,8 @@ int main(int argc, char** argv)
     Database::instance()->open();
 
     QTemporaryDir dir;
+    if (app.arguments().contains(QStringLiteral("--long-session")))
+        return longSession(dir.path());
     const QString source = dir.path() + QStringLiteral("/source.ogg");
     if (!MediaGen::audio(source, 5.0)) {
         std::printf("could not make the media: %s\n", qPrintable(MediaGen::lastError()));
@@ -361,5 +531,8 @@ int main(int argc, char** argv)
     benchHugePlaylist(dir.path());
     benchTitle(dir.path(), 20, "20-character");
     benchTitle(dir.path(), 10 << 20, "10 MiB");
-    return 0;
+    benchHandOverRoot();
+    // The long session's memory is measured in a fresh process of its own.
+    std::fflush(stdout);
+    return QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--long-session")});
 }

@@ -1,10 +1,11 @@
 // The Radios page with large inputs: 30 saved stations whose small logo
 // files unpack to huge pictures (the event loop while they load), a
-// 10,000-station directory answer against a bare JSON parse, and a
-// 20,000-channel IPTV list (import, showing the group, the event loop while
-// its logos load, playing a channel deep in the list against the same
-// appends on a bare libmpv handle). Runs in a private HOME with its own fake
-// web on 127.0.0.1.
+// 10,000-station directory answer against a bare JSON parse, a shown
+// 10,000-channel group whose every channel has a logo of its own (requests
+// and memory), and a 20,000-channel IPTV list (import, showing the group,
+// the event loop while its logos load, playing a channel deep in the list
+// against the same appends on a bare libmpv handle). Runs in a private HOME
+// with its own fake web on 127.0.0.1.
 #include "Database.h"
 #include "FakeWeb.h"
 #include "Host.h"
@@ -35,6 +36,7 @@
 namespace {
 
 constexpr int kDirectoryStations = 10000;
+constexpr int kLogoChannels = 10000;
 constexpr int kChannels = 20000;
 constexpr int kRuns = 9;
 constexpr int kWarmUp = 2;   // first runs fault in fresh memory: not counted
@@ -407,14 +409,79 @@ int requestCount(FakeWeb* web)
     return n;
 }
 
+// Resident memory of the process now, in MiB.
+double rssMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+// A list whose every channel has a logo of its own, 128 x 128 once decoded.
+QString writeLogoList(const QString& dir)
+{
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < kLogoChannels; ++i)
+        text += QStringLiteral("#EXTINF:-1 tvg-logo=\"http://logos.test/own.png?n=%1\",Canal %1\n"
+                               "http://127.0.0.1:9/tv%1.ts\n")
+                    .arg(i)
+                    .toUtf8();
+    const QString path = dir + QStringLiteral("/logos.m3u");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+}
+
+// The group opened on a shown page: the logo requests and memory once
+// they have settled, after scrolling to the end, and after leaving the page.
+void benchGroupLogos(BenchHost* host, FakeWeb* web)
+{
+    RadiosPage page(host);
+    page.resize(1200, 800);
+    page.show();
+    if (!page.importIptv(writeLogoList(TestEnv::current()->root())))
+        std::printf("group logos: import FAILED\n");
+    auto* sections = page.findChild<QListWidget*>();
+    auto* view = page.findChild<CardView*>();
+    largestGap(500);
+    const double before = rssMiB();
+    const int requestsBefore = requestCount(web);
+    sections->setCurrentRow(sections->count() - 1);
+    largestGap(kLogoWatchMs);
+    const int opened = requestCount(web) - requestsBefore;
+    const double shown = rssMiB();
+    view->scrollToBottom();
+    largestGap(kLogoWatchMs);
+    const int scrolled = requestCount(web) - requestsBefore;
+    const double atEnd = rssMiB();
+    page.hide();
+    largestGap(500);
+    std::printf("group of %d channels, each with its own logo (%d rows in view):\n", kLogoChannels,
+                view->viewport()->height() / std::max(1, view->visualRect(view->model->index(0, 0)).height()));
+    std::printf("  logo requests after opening it       %7d (goal: a few hundred at most)\n", opened);
+    std::printf("  ... after scrolling to its end       %7d\n", scrolled);
+    std::printf("  RSS before / opened / at end / left  %.0f / %.0f / %.0f / %.0f MiB (goal: within 100 MiB)\n",
+                before, shown, atEnd, rssMiB());
+}
+
 void benchIptv(RadiosPage* page, BenchHost* host, FakeWeb* web, quint16 port)
 {
     const QString path = writeIptv(TestEnv::current()->root(), port);
     QElapsedTimer t;
     t.start();
-    const bool ok = page->importIptv(path);
+    const RadiosPage::IptvList list = RadiosPage::readIptv(path);
+    const double read = t.nsecsElapsed() / 1e6;
+    t.start();
+    const bool ok = page->storeIptv(list);
     std::printf("IPTV list: %d channels\n", kChannels);
-    std::printf("  importIptv                           %7.1f ms%s\n", t.nsecsElapsed() / 1e6, ok ? "" : " (FAILED)");
+    std::printf("  import: read on a worker %.1f ms, stored on the GUI thread %.1f ms%s\n", read,
+                t.nsecsElapsed() / 1e6, ok ? "" : " (FAILED)");
 
     auto* sections = page->findChild<QListWidget*>();
     const int requestsBefore = requestCount(web);
@@ -469,6 +536,7 @@ int main(int argc, char** argv)
     QThread serverThread;
     auto* web = new FakeWeb;
     web->answer(QStringLiteral("logos.test"), QStringLiteral("/l.png"), 200, logoPng(), "image/png");
+    web->answer(QStringLiteral("logos.test"), QStringLiteral("/own.png"), 200, logoPng(), "image/png");
     web->answer(QStringLiteral("all.api.radio-browser.info"), QStringLiteral("/json/stations/search"), 200, "[]");
     // Channels answer nothing: the player waits on the one it opens.
     web->hold(QStringLiteral("127.0.0.1"), QStringLiteral("/ch.ts"));
@@ -489,6 +557,7 @@ int main(int argc, char** argv)
 
     BenchHost host;
     benchBigLogos(&host, web);
+    benchGroupLogos(&host, web);
     {
         RadiosPage page(&host);
         page.resize(1200, 800);

@@ -8,10 +8,24 @@
 
 namespace {
 
+// Both memory caches count their cost in KiB of pixels: a long session
+// meets a new cover with every song, and what stays is bounded by size. An
+// entry costs at least its share of the budget, so they keep their bounds
+// by number too.
+constexpr int kImageCacheKb = 32 * 1024;
+constexpr int kPixmapCacheKb = 48 * 1024;
+constexpr int kMaxImages = 300;
+constexpr int kMaxPixmaps = 600;
+
+int costKb(qint64 width, qint64 height, int depth, int budgetKb, int entries)
+{
+    return int(qMax<qint64>(budgetKb / entries, width * height * qMax(depth, 8) / 8 / 1024));
+}
+
 // Decoded covers (at most 512 x 512), so one cover serves every size.
 QCache<QString, QImage>& imageCache()
 {
-    static QCache<QString, QImage> cache(300);
+    static QCache<QString, QImage> cache(kImageCacheKb);
     return cache;
 }
 
@@ -34,7 +48,7 @@ Covers* Covers::instance()
     return covers;
 }
 
-Covers::Covers(QObject* parent) : QObject(parent), m_pixmaps(600)
+Covers::Covers(QObject* parent) : QObject(parent), m_pixmaps(kPixmapCacheKb)
 {
     m_pool.setMaxThreadCount(1);
     connect(Thumbnailer::instance(), &Thumbnailer::ready, this, &Covers::thumbDone);
@@ -50,6 +64,18 @@ Covers::~Covers()
     m_pool.waitForDone();
 }
 
+void Covers::keep(const QString& key, const QPixmap& pixmap)
+{
+    m_pixmaps.insert(key, new QPixmap(pixmap),
+                     costKb(pixmap.width(), pixmap.height(), pixmap.depth(), kPixmapCacheKb, kMaxPixmaps));
+}
+
+void Covers::keepImage(const QString& path, const QImage& image)
+{
+    imageCache().insert(path, new QImage(image),
+                        costKb(image.width(), image.height(), image.depth(), kImageCacheKb, kMaxImages));
+}
+
 QPixmap Covers::cover(const QString& path, int size)
 {
     if (path.isEmpty() || path.contains(QLatin1String("://")))
@@ -59,7 +85,7 @@ QPixmap Covers::cover(const QString& path, int size)
         return *hit;
     if (const QImage* image = imageCache().object(path)) {
         const QPixmap pixmap = centreSquare(*image, size);
-        m_pixmaps.insert(key, new QPixmap(pixmap), 1);
+        keep(key, pixmap);
         return pixmap;
     }
     if (m_failed.contains(path) || m_pending.contains(path))
@@ -78,7 +104,7 @@ void Covers::coverDone(const QString& path, const QImage& image)
     if (image.isNull())
         m_failed.insert(path);
     else
-        imageCache().insert(path, new QImage(image), 1);
+        keepImage(path, image);
     emit ready(path);
 }
 
@@ -93,7 +119,7 @@ QPixmap Covers::videoThumb(const QString& path, int width, double secs, const QS
         QPixmap pixmap(file);
         if (!pixmap.isNull()) {
             pixmap = pixmap.scaledToWidth(width, Qt::SmoothTransformation);
-            m_pixmaps.insert(pixKey, new QPixmap(pixmap), 1);
+            keep(pixKey, pixmap);
             askLength(path, key, secs);
             return pixmap;
         }

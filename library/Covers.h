@@ -53,6 +53,8 @@ private:
     void coverDone(const QString& path, const QImage& image);
     void thumbDone(const QString& key, const QImage& image, double duration);
     void askLength(const QString& path, const QString& key, double secs);
+    void keep(const QString& key, const QPixmap& pixmap);
+    static void keepImage(const QString& path, const QImage& image);
 
     QCache<QString, QPixmap> m_pixmaps;
     QSet<QString> m_pending;

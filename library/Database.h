@@ -109,6 +109,10 @@ public:
     QList<Station> stations(const QString& grp) const;
     QStringList stationGroups() const;
     qint64 saveStation(const Station& station);
+    // Stores new stations with one prepared statement, inside the caller's
+    // transaction when there is one, and stops at the first that fails:
+    // how many were stored.
+    int addStations(const QList<Station>& stations);
     bool hasStationUrl(const QString& url) const;
     void deleteStation(qint64 id);
     void deleteStationGroup(const QString& grp);

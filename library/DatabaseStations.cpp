@@ -69,6 +69,27 @@ qint64 Database::saveStation(const Station& station)
     return ok ? q.lastInsertId().toLongLong() : 0;
 }
 
+int Database::addStations(const QList<Station>& stations)
+{
+    QSqlQuery q = prepare(
+        QStringLiteral("INSERT INTO stations (name, url, logo, tags, grp, favorite) VALUES (?,?,?,?,?,?)"));
+    int stored = 0;
+    for (const Station& station : stations) {
+        q.bindValue(0, station.name);
+        q.bindValue(1, station.url);
+        q.bindValue(2, station.logo);
+        q.bindValue(3, station.tags);
+        q.bindValue(4, station.grp.isEmpty() ? QStringLiteral("radio") : station.grp);
+        q.bindValue(5, int(station.favorite));
+        if (!exec(q))
+            break;   // the rest would fail alike
+        ++stored;
+    }
+    if (stored > 0)
+        emit stationsChanged();
+    return stored;
+}
+
 bool Database::hasStationUrl(const QString& url) const
 {
     QSqlQuery q = prepare(QStringLiteral("SELECT 1 FROM stations WHERE url=? AND grp='radio'"));

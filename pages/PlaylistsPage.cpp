@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QResizeEvent>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "CardDelegate.h"
 #include "Database.h"
@@ -81,6 +83,7 @@ constexpr int kShortPage = 360;
 
 PlaylistsPage::PlaylistsPage(Host* host, QWidget* parent) : QWidget(parent), m_host(host)
 {
+    m_importPool.setMaxThreadCount(1);
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -422,15 +425,41 @@ void PlaylistsPage::newPlaylist()
     selectPlaylistId(id);
 }
 
+namespace {
+struct ReadPlaylist
+{
+    bool read = false;
+    QString name;
+    QList<QString> paths;
+};
+}
+
+// A playlist file can be long, and its entries may name folders to walk: it
+// is read on a worker, and only the storing comes back here.
 void PlaylistsPage::importPlaylist()
 {
     const QString file = QFileDialog::getOpenFileName(this, L("Importar playlist", "Import playlist"), QString(),
                                                       QStringLiteral("Playlists (*.m3u *.m3u8 *.pls)"));
     if (file.isEmpty())
         return;
-    QString name;
-    QList<QString> paths;
-    if (!importM3U(file, &name, &paths) || paths.isEmpty()) {
+    auto* watcher = new QFutureWatcher<ReadPlaylist>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, file] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() == 0)
+            return;
+        const ReadPlaylist list = watcher->result();
+        storeImported(file, list.read, list.name, list.paths);
+    });
+    watcher->setFuture(QtConcurrent::run(&m_importPool, [file] {
+        ReadPlaylist list;
+        list.read = importM3U(file, &list.name, &list.paths);
+        return list;
+    }));
+}
+
+void PlaylistsPage::storeImported(const QString& file, bool read, QString name, const QList<QString>& paths)
+{
+    if (!read || paths.isEmpty()) {
         m_host->toast(L("Não foi possível ler a playlist", "Could not read the playlist"));
         return;
     }

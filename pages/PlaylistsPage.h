@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QWidget>
 
 class ElidedLabel;
@@ -66,6 +67,8 @@ private:
     void showRowMenu(const QPoint& pos);
     void newPlaylist();
     void importPlaylist();
+    // The library's part of an import, once the file has been read.
+    void storeImported(const QString& file, bool read, QString name, const QList<QString>& paths);
     void shuffle();
     void renamePlaylist();
     void exportPlaylist();
@@ -93,4 +96,7 @@ private:
     QPushButton* m_export = nullptr;
     qint64 m_playlistId = 0;
     QString m_smartKey;
+    // Imported files are read here, one at a time. Last: a reading under
+    // way is waited for before the rest of the page goes.
+    QThreadPool m_importPool;
 };

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,10 +12,13 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QResizeEvent>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 
@@ -51,7 +55,12 @@ bool sameStation(const Station& a, const Station& b)
 RadiosPage::RadiosPage(Host* host, QWidget* parent) : QWidget(parent), m_host(host)
 {
     m_net = new QNetworkAccessManager(this);
+    m_importPool.setMaxThreadCount(1);
     m_logoDecoder = new LogoDecoder(this);
+    m_logoCache.setMaxCost(kLogoCacheKb);
+    m_logoTimer = new QTimer(this);
+    m_logoTimer->setSingleShot(true);
+    m_logoTimer->setInterval(0);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -74,6 +83,7 @@ void RadiosPage::resizeEvent(QResizeEvent* event)
     for (int i = 0; i < 2; ++i)
         showButtonText(buttons[i], texts[i], roomy);
     fitShortPage();
+    scheduleLogos();
 }
 
 // A short or narrow page gives up its spacing first; the search row then
@@ -180,6 +190,10 @@ void RadiosPage::connectAll()
     // Pictures come back from the decoder's workers; those for a page that
     // is gone go with its queue.
     connect(m_logoDecoder, &LogoDecoder::decoded, this, &RadiosPage::logoDecoded, Qt::QueuedConnection);
+    // Scrolling, and a view that grows or shrinks, bring other rows into view.
+    connect(m_logoTimer, &QTimer::timeout, this, &RadiosPage::loadVisibleLogos);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &RadiosPage::scheduleLogos);
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, &RadiosPage::scheduleLogos);
 }
 
 void RadiosPage::refresh()
@@ -271,10 +285,7 @@ void RadiosPage::showStations(const QList<Station>& list)
         items.append(item);
     }
     m_view->model->invisibleRootItem()->appendRows(items);
-    for (int row = 0; row < list.size(); ++row) {
-        if (!list.at(row).logo.isEmpty())
-            loadLogo(items.at(row), list.at(row).logo);
-    }
+    loadVisibleLogos();
 }
 
 void RadiosPage::playIndex(const QModelIndex& index)
@@ -408,6 +419,13 @@ void RadiosPage::importDialog()
                                                       QStringLiteral("M3U (*.m3u *.m3u8)"));
     if (path.isEmpty())
         return;
-    if (!importIptv(path))
-        m_host->toast(L("Lista sem canais válidos", "No valid channels in list"));
+    // A long list takes a while to read: the window keeps going meanwhile,
+    // and only the storing comes back here.
+    auto* watcher = new QFutureWatcher<IptvList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() > 0 && !storeIptv(watcher->result()))
+            m_host->toast(L("Lista sem canais válidos", "No valid channels in list"));
+    });
+    watcher->setFuture(QtConcurrent::run(&m_importPool, &RadiosPage::readIptv, path));
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QWidget>
 
 #include "Station.h"
@@ -23,6 +25,7 @@ class QNetworkReply;
 class QPoint;
 class QPushButton;
 class QStandardItem;
+class QTimer;
 
 // Internet radio and TV: the public radio directory, the user's own stations,
 // links added by hand and imported IPTV lists.
@@ -42,12 +45,31 @@ public:
     void selectSection(int row);
     void showStations(const QList<Station>& list);
     void playIndex(const QModelIndex& index);
+    // An IPTV list as read from its file: the group it goes to and its
+    // channels, in file order, at most kMaxIptvChannels of them.
+    struct IptvList
+    {
+        QString group;
+        QList<Station> stations;
+        bool readable = false;
+        bool cut = false;   // the file held more channels
+    };
     // Reads an IPTV list into the group named after the file; true when at
     // least one channel was stored.
     bool importIptv(const QString& path);
+    // The file's part of an import: safe on any thread.
+    static IptvList readIptv(const QString& path);
+    // The library's part, on the GUI thread: true when the list was stored.
+    bool storeIptv(const IptvList& list);
 
     void search();
+    // Gives a row its logo from the cache, or queues a fetch that will.
     void loadLogo(QStandardItem* item, const QString& url);
+    // Logos are fetched for the rows in view and kLogoMargin rows either
+    // side (the first rows while the page is hidden): a list of thousands
+    // of channels costs what is on screen. Queued fetches for rows that
+    // left that span are dropped, and those rows let go of their pictures.
+    void loadVisibleLogos();
     // The stations of a directory answer worth showing, in its order.
     static QList<Station> parseStations(const QByteArray& body);
     // "1 canal", "5 canais".
@@ -58,15 +80,21 @@ public:
     static constexpr int kMaxStations = 120;
     static constexpr qint64 kMaxSearchAnswer = 16 * 1024 * 1024;
     static constexpr qint64 kMaxLogoBytes = 2 * 1024 * 1024;
-    // An import runs on the GUI thread in one go: these keep it well under
-    // a second.
+    // Bounds of one import.
     static constexpr qint64 kMaxIptvFile = 16 * 1024 * 1024;
     static constexpr int kMaxIptvChannels = 40000;
     static constexpr int kMaxIptvLine = 64 * 1024;
     static constexpr int kMaxLogoFetches = 8;
+    static constexpr int kLogoMargin = 24;
+    // Decoded logos kept, in KiB: a few hundred list-sized pictures.
+    static constexpr int kLogoCacheKb = 16 * 1024;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // A page left behind keeps no queued fetch and no picture on its rows;
+    // the bounded cache brings them back when it is shown again.
+    void hideEvent(QHideEvent* event) override;
     void fitShortPage();
 
 private:
@@ -98,6 +126,12 @@ private:
     void logoDone(const QString& url, const QByteArray& data, bool ok);
     void logoDecoded(const QString& url, const QImage& image);
     void dropQueuedLogos();
+    void scheduleLogos();
+    // The rows from first to last (inclusive) that want their logos.
+    void logoSpan(int* first, int* last) const;
+    void keepLogoRows(int first, int last);
+    void setRowLogo(int row, const QPixmap& pixmap);
+    void cacheLogo(const QString& url, const QPixmap& pixmap);
 
     Host* m_host;
     QWidget* m_side = nullptr;
@@ -112,7 +146,9 @@ private:
     QWidget* m_searchBar = nullptr;
     QLabel* m_statusLabel = nullptr;
     QNetworkAccessManager* m_net = nullptr;
-    QHash<QString, QPixmap> m_logoCache;
+    // Logo URL -> decoded picture, cost in KiB; a null picture marks a URL
+    // whose fetch or decoding failed, so it is not tried again.
+    QCache<QString, QPixmap> m_logoCache;
     QList<Station> m_stations;
     int m_serverIndex = 0;
 
@@ -128,4 +164,10 @@ private:
     QHash<QString, QList<int>> m_logoRows;
     QSet<QString> m_logoFetching;
     LogoDecoder* m_logoDecoder = nullptr;
+    QSet<int> m_logoShown;   // rows that hold a picture
+    QTimer* m_logoTimer = nullptr;
+
+    // Lists chosen by the Import button are read here, one at a time. Last:
+    // a reading under way is waited for before the rest of the page goes.
+    QThreadPool m_importPool;
 };

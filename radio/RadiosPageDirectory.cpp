@@ -1,5 +1,5 @@
 // The client of the public radio directory: the search with its walk over
-// the mirrors, the answer's stations, and the station logos with their cache.
+// the mirrors, the answer's stations, and the fetching of station logos.
 #include "RadiosPage.h"
 
 #include <QComboBox>
@@ -256,14 +256,13 @@ void RadiosPage::setDiscoverStatus(const QString& text)
 
 void RadiosPage::loadLogo(QStandardItem* item, const QString& url)
 {
-    const auto cached = m_logoCache.constFind(url);
-    if (cached != m_logoCache.cend()) {
+    if (const QPixmap* cached = m_logoCache.object(url)) {
         if (!cached->isNull())
-            item->setData(*cached, Qt::DecorationRole);
+            setRowLogo(item->row(), *cached);
         return;
     }
     if (!isLogoAddress(QUrl(url))) {
-        m_logoCache.insert(url, QPixmap());   // only public web addresses are fetched
+        cacheLogo(url, QPixmap());   // only public web addresses are fetched
         return;
     }
     auto rows = m_logoRows.find(url);
@@ -272,20 +271,9 @@ void RadiosPage::loadLogo(QStandardItem* item, const QString& url)
         if (!m_logoFetching.contains(url))
             m_logoQueue.append(url);
     }
-    rows->append(item->row());
+    if (!rows->contains(item->row()))
+        rows->append(item->row());
     pumpLogos();
-}
-
-// Called before the rows are rebuilt: the rows waiting for logos are gone.
-// Queued fetches are dropped; fetches under way keep going and fill the
-// cache (and any new row that asks for the same URL).
-void RadiosPage::dropQueuedLogos()
-{
-    for (const QString& url : std::as_const(m_logoQueue))
-        m_logoRows.remove(url);
-    m_logoQueue.clear();
-    for (auto it = m_logoRows.begin(); it != m_logoRows.end(); ++it)
-        it->clear();
 }
 
 void RadiosPage::pumpLogos()
@@ -354,14 +342,12 @@ void RadiosPage::logoDone(const QString& url, const QByteArray& data, bool ok)
 void RadiosPage::logoDecoded(const QString& url, const QImage& image)
 {
     const QPixmap pixmap = QPixmap::fromImage(image);
-    m_logoCache.insert(url, pixmap);
+    cacheLogo(url, pixmap);
     m_logoFetching.remove(url);
     const QList<int> rows = m_logoRows.take(url);
     if (!pixmap.isNull()) {
-        for (int row : rows) {
-            if (QStandardItem* item = m_view->model->item(row))
-                item->setData(pixmap, Qt::DecorationRole);
-        }
+        for (int row : rows)
+            setRowLogo(row, pixmap);
     }
     pumpLogos();
 }

@@ -73,8 +73,9 @@ qsizetype titleComma(const QString& line)
 
 void readExtinf(Pending* p)
 {
-    static const QRegularExpression logoRe(QStringLiteral("tvg-logo=\"([^\"]*)\""));
-    static const QRegularExpression grpRe(QStringLiteral("group-title=\"([^\"]*)\""));
+    // Lists are read on a worker as well as on the GUI thread.
+    thread_local const QRegularExpression logoRe(QStringLiteral("tvg-logo=\"([^\"]*)\""));
+    thread_local const QRegularExpression grpRe(QStringLiteral("group-title=\"([^\"]*)\""));
     if (p->extinf.isNull())
         return;
     const QString line = std::exchange(p->extinf, QString());
@@ -83,25 +84,34 @@ void readExtinf(Pending* p)
     p->logo = logoRe.match(line).captured(1);
     p->groupTitle = grpRe.match(line).captured(1);
 }
+
+Station stationOf(const QString& line, const Pending& pending, const QString& group)
+{
+    Station station;
+    station.name = TextCleaner::line(pending.title.isEmpty() ? line : pending.title);
+    station.url = line;
+    station.logo = pending.logo;
+    station.tags = TextCleaner::line(pending.groupTitle);
+    station.grp = group;
+    return station;
+}
 }
 
 bool RadiosPage::importIptv(const QString& path)
 {
-    bool readable = false;
-    const QByteArray text = readList(path, &readable);
-    if (!readable)
-        return false;
-    const QString group = groupOf(path);
-    Database* db = Database::instance();
-    QSignalBlocker blocker(db);
-    if (!Database::transaction())
-        return false;
-    // The earlier import of the same name goes in the same transaction, so
-    // a list that stores nothing leaves it in place.
-    db->deleteStationGroup(group);
+    return storeIptv(readIptv(path));
+}
+
+// Reads and sorts out the whole list without touching the library, so it
+// can run on a worker.
+RadiosPage::IptvList RadiosPage::readIptv(const QString& path)
+{
+    IptvList list;
+    const QByteArray text = readList(path, &list.readable);
+    if (!list.readable)
+        return list;
+    list.group = groupOf(path);
     Pending pending;
-    int count = 0;
-    bool cut = false;
     for (qsizetype from = 0; from < text.size();) {
         const QByteArrayView raw = nextLine(text, &from);
         if (raw.size() > kMaxIptvLine)
@@ -113,35 +123,47 @@ bool RadiosPage::importIptv(const QString& path)
         }
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        if (count == kMaxIptvChannels) {
-            qInfo().noquote() << "lista IPTV" << group << "cortada em" << count << "canais";
-            cut = true;
+        if (list.stations.size() == kMaxIptvChannels) {
+            list.cut = true;
             break;
         }
         readExtinf(&pending);
-        Station station;
-        station.name = TextCleaner::line(pending.title.isEmpty() ? line : pending.title);
-        station.url = line;
-        station.logo = pending.logo;
-        station.tags = TextCleaner::line(pending.groupTitle);
-        station.grp = group;
         // An entry that is no network stream is dropped with its description.
-        if (App::isNetworkStream(line) && db->saveStation(station) > 0)
-            ++count;
+        if (App::isNetworkStream(line))
+            list.stations.append(stationOf(line, pending, list.group));
         // What an #EXTINF line told belongs to its own entry only.
         pending = Pending();
     }
-    const bool stored = count > 0 && Database::commit();
-    if (count == 0)
+    return list;
+}
+
+// Stores a list read by readIptv as its group, in place of an earlier
+// import of the same name, and tells the user.
+bool RadiosPage::storeIptv(const IptvList& list)
+{
+    if (!list.readable || list.stations.isEmpty())
+        return false;
+    Database* db = Database::instance();
+    QSignalBlocker blocker(db);
+    if (!Database::transaction())
+        return false;
+    // The earlier import goes in the same transaction, so a list that
+    // cannot be stored leaves it in place.
+    db->deleteStationGroup(list.group);
+    const int count = db->addStations(list.stations);
+    const bool stored = count == list.stations.size() && Database::commit();
+    if (!stored)
         Database::rollback();
     blocker.unblock();
     if (!stored)
         return false;
     emit db->stationsChanged();   // one rebuild for the whole list
-    if (cut)
+    if (list.cut) {
+        qInfo().noquote() << "lista IPTV" << list.group << "cortada em" << count << "canais";
         m_host->warn(L("Lista longa: importados só os primeiros %1 canais", "Long list: only the first %1 channels imported")
                          .arg(count));
-    else
-        m_host->toast(L("Lista \"%1\" importada: %2", "List \"%1\" imported: %2").arg(group, channelCount(count)));
+    } else {
+        m_host->toast(L("Lista \"%1\" importada: %2", "List \"%1\" imported: %2").arg(list.group, channelCount(count)));
+    }
     return true;
 }

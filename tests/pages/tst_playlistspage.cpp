@@ -243,12 +243,12 @@ private slots:
             "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.playlist_items BEGIN SELECT RAISE(ABORT, 'no'); END")));
         chooseFile(m3u);
         buttonWithTip(page, QStringLiteral("Import M3U"))->click();
+        QTRY_COMPARE(m_host.last().text, QStringLiteral("Save failed"));   // read on a worker
         QVERIFY(trigger.exec(QStringLiteral("DROP TRIGGER refuse")));
-        QCOMPARE(m_host.last().text, QStringLiteral("Save failed"));
         QVERIFY(Database::instance()->playlists().isEmpty());
         chooseFile(m3u);
         buttonWithTip(page, QStringLiteral("Import M3U"))->click();
-        QCOMPARE(m_host.last().text, QStringLiteral("Playlist \"Trip\" imported (2 items)"));
+        QTRY_COMPARE(m_host.last().text, QStringLiteral("Playlist \"Trip\" imported (2 items)"));
         const QList<Playlist> lists = Database::instance()->playlists();
         QCOMPARE(lists.size(), 1);
         QCOMPARE(lists[0].name, QStringLiteral("Trip"));

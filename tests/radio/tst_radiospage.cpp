@@ -1,6 +1,7 @@
 // The Radios page with a recording Host and the real database: IPTV lists,
 // the station and section menus, playing and adding by link.
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -329,6 +331,67 @@ private slots:
         QCOMPARE(mine[1].name, QString("Minha"));
         QCOMPARE(sections()->currentRow(), 1);
         QCOMPARE(names(), QStringList({link, "Minha"}));
+    }
+
+    // A group of 10,000 channels, each with a logo of its own, asks only
+    // for the logos of the rows in view and a margin. Fetches queued for
+    // rows scrolled away are never sent, rows out of view hold no picture,
+    // and a page left behind keeps none.
+    void manyChannelsFetchWhatIsInView()
+    {
+        QByteArray text = "#EXTM3U\n";
+        for (int i = 0; i < 10000; ++i)
+            text += QStringLiteral("#EXTINF:-1 tvg-logo=\"http://logos.test/c.png?n=%1\",Canal %1\nhttp://tv.test/%1\n")
+                        .arg(i)
+                        .toUtf8();
+        QVERIFY(page->importIptv(writeList("big.m3u", text)));
+        page->resize(900, 600);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        web.hold("logos.test", "/c.png");
+        web.clearLog();
+        showSection("big");
+        // The first rows' fetches are under way (some may still wait for a
+        // connection); the rest of the rows in view wait in the page's queue.
+        QTRY_VERIFY(web.count("logos.test") > 0);
+        const auto logo = [this](int row) {
+            return view()->model->item(row)->data(Qt::DecorationRole).value<QPixmap>();
+        };
+        const auto asked = [this](int row) {
+            const QString path = QStringLiteral("/c.png?n=%1").arg(row);
+            const auto sent = web.requests("logos.test");
+            return std::any_of(sent.begin(), sent.end(), [&](const FakeWeb::Request& r) { return r.path == path; });
+        };
+
+        view()->scrollToBottom();
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        picture.save(&png, "PNG");
+        QVERIFY(web.release("logos.test", "/c.png", 200, png.data(), "image/png") > 0);
+        QTRY_VERIFY(!logo(9999).isNull());
+        const int pitch = view()->visualRect(view()->model->index(9999, 0)).top()
+            - view()->visualRect(view()->model->index(9998, 0)).top();
+        QVERIFY(pitch > 0);
+        const int inView = view()->viewport()->height() / pitch + 1;
+        QTRY_VERIFY(!logo(9999 - inView + 1).isNull());
+        QTest::qWait(200);
+        QVERIFY2(web.count("logos.test") <= RadiosPage::kMaxLogoFetches + inView + RadiosPage::kLogoMargin + 1,
+                 qPrintable(QString::number(web.count("logos.test"))));
+        QVERIFY(!asked(RadiosPage::kMaxLogoFetches));   // was queued for the top rows
+        QVERIFY(!asked(5000));
+        QVERIFY(logo(0).isNull());   // came back after it had scrolled away
+        QVERIFY(logo(9999 - inView - 2 * RadiosPage::kLogoMargin).isNull());
+
+        // Left behind, the page lets go of its pictures; back, they come from
+        // the cache.
+        const int sent = web.count("logos.test");
+        page->hide();
+        QVERIFY(logo(9999).isNull());
+        page->show();
+        QTRY_VERIFY(!logo(9999).isNull());
+        QCOMPARE(web.count("logos.test"), sent);
     }
 };
 
