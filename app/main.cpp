@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "MainWindow.h"
 #include "MpvApi.h"
+#include "MpvPreload.h"
 #include "PlayerCore.h"
 #include "QuitSignals.h"
 #include "Screenshots.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <clocale>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -167,25 +169,89 @@ struct Arrivals
     }
 };
 
-void startMode(TestMode::Mode mode, const QStringList& args, MainWindow* window, PlayerCore* core,
-               Arrivals* arrivals)
+// What follows the window's showing. libmpv is loaded on a thread of its
+// own once the window's first picture is out (the two loads would take
+// turns at the dynamic loader and hold the picture back), or after
+// kEngineLatestMs if the window is never painted (started hidden); the
+// engine starts when the load has ended.
+// The test modes begin once it runs; the command line's files open 200 ms
+// after the window shows, or as soon as the engine runs if that is later.
+struct Launch
 {
-    if (mode == TestMode::Screenshots) {
-        runScreenshots(window, core, args.value(1), args.value(2));
-    } else if (mode == TestMode::SelfTest) {
-        runSelfTest(window, core, args.value(1), args.mid(2));
-    } else {
-        QTimer::singleShot(200, window, [window, args, arrivals] {
-            const QStringList all = args + arrivals->early;
-            arrivals->early.clear();
-            arrivals->window = window;
-            if (arrivals->cutOff)
-                Arrivals::toastCutOff(window);
-            if (!all.isEmpty())
-                window->openFromCommandLine(all, false);
-        });
+    static constexpr int kEngineLatestMs = 1500;
+    static constexpr int kLoadPollMs = 5;
+
+    TestMode::Mode mode;
+    QStringList args;
+    MainWindow* window;
+    PlayerCore* core;
+    Arrivals* arrivals;
+    std::unique_ptr<MpvPreload> preload{};
+    bool waited = false;
+    bool started = false;
+
+    void begin()
+    {
+        QObject::connect(window, &MainWindow::firstPainted, window, [this] { load(); });
+        QTimer::singleShot(kEngineLatestMs, window, [this] { load(); });
+        if (mode == TestMode::None)
+            QTimer::singleShot(200, window, [this] {
+                waited = true;
+                openArguments();
+            });
     }
-}
+
+    void load()
+    {
+        if (!preload)
+            preload = std::make_unique<MpvPreload>();
+        startWhenLoaded();
+    }
+
+    // The GUI thread does not wait on the loader: it looks again shortly.
+    void startWhenLoaded()
+    {
+        if (started)
+            return;
+        if (!preload->isDone()) {
+            QTimer::singleShot(kLoadPollMs, window, [this] { startWhenLoaded(); });
+            return;
+        }
+        startCore();
+    }
+
+    void startCore()
+    {
+        if (started)
+            return;
+        started = true;
+        if (!startEngine(*core)) {
+            window->hide();
+            QCoreApplication::exit(1);
+            return;
+        }
+        window->engineStarted();
+        if (mode == TestMode::Screenshots)
+            runScreenshots(window, core, args.value(1), args.value(2));
+        else if (mode == TestMode::SelfTest)
+            runSelfTest(window, core, args.value(1), args.mid(2));
+        else
+            openArguments();
+    }
+
+    void openArguments()
+    {
+        if (!waited || !started)
+            return;
+        const QStringList all = args + arrivals->early;
+        arrivals->early.clear();
+        arrivals->window = window;
+        if (arrivals->cutOff)
+            Arrivals::toastCutOff(window);
+        if (!all.isEmpty())
+            window->openFromCommandLine(all, false);
+    }
+};
 
 }  // namespace
 
@@ -218,7 +284,6 @@ int main(int argc, char** argv)
         if (instance.handedOver)
             return instance.delivered ? 0 : handOverFailed();
     }
-
     Log::open(App::subDir(QStringLiteral("logs")));
     qInfo().noquote() << "Orvel" << WebAddresses::kVersion << "iniciando, Qt" << qVersion();
     if (!instance.note.isEmpty())
@@ -234,8 +299,6 @@ int main(int argc, char** argv)
     openDatabase();
 
     auto core = std::make_unique<PlayerCore>();
-    if (!startEngine(*core))
-        return 1;
     auto window = std::make_unique<MainWindow>(core.get());
     MainWindow* w = window.get();
     std::unique_ptr<QSocketNotifier> quitSignals = QuitSignals::watch(w, quitOnSignal);
@@ -243,7 +306,8 @@ int main(int argc, char** argv)
     if (mode == TestMode::None && !instance.server)
         w->toast(L("Outras aberturas do Orvel não poderão passar arquivos a esta janela",
                    "Other starts of Orvel will not be able to pass files to this window"));
-    startMode(mode, args, w, core.get(), &arrivals);
+    Launch launch{mode, args, w, core.get(), &arrivals};
+    launch.begin();
 
     const int code = TestRun::exitCode(QApplication::exec());
     qInfo().noquote() << "encerrado";
