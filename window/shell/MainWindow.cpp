@@ -194,7 +194,9 @@ void MainWindow::buildUi()
     m_controlBar->installEventFilter(this);
     addActions(Actions::instance()->all());
     addDigitKeys();
-    goToPage(QStringLiteral("home"));
+    // The window opens on Home, which filled itself as it was made.
+    m_stack->setCurrentWidget(m_homePage);
+    m_navButtons.value(QStringLiteral("home"))->setChecked(true);
 }
 
 // Tab runs from the sidebar through the page shown, then on to the queue
