@@ -169,36 +169,42 @@ struct Arrivals
     }
 };
 
-// What follows the window's showing. libmpv is loaded on a thread of its
-// own once the window's first picture is out (the two loads would take
-// turns at the dynamic loader and hold the picture back), or after
-// kEngineLatestMs if the window is never painted (started hidden); the
-// engine starts when the load has ended.
-// The test modes begin once it runs; the command line's files open 200 ms
-// after the window shows, or as soon as the engine runs if that is later.
-struct Launch
+// The command line's files open 200 ms after the window shows; the window
+// keeps them until its engine runs, if it does not yet.
+void openArgumentsLater(const QStringList& args, MainWindow* window, Arrivals* arrivals)
 {
-    static constexpr int kEngineLatestMs = 1500;
-    static constexpr int kLoadPollMs = 5;
+    QTimer::singleShot(200, window, [window, args, arrivals] {
+        const QStringList all = args + arrivals->early;
+        arrivals->early.clear();
+        arrivals->window = window;
+        if (arrivals->cutOff)
+            Arrivals::toastCutOff(window);
+        if (!all.isEmpty())
+            window->openFromCommandLine(all, false);
+    });
+}
+
+// The engine's start once the window shows. libmpv is loaded on a thread
+// of its own after the window's first picture is out (the two loads would
+// take turns at the dynamic loader and hold the picture back), or after
+// kLatestMs if the window is never painted (started hidden); the engine
+// starts when the load has ended, and the test modes begin then.
+struct EngineStart
+{
+    static constexpr int kLatestMs = 1500;
+    static constexpr int kPollMs = 5;
 
     TestMode::Mode mode;
     QStringList args;
     MainWindow* window;
     PlayerCore* core;
-    Arrivals* arrivals;
     std::unique_ptr<MpvPreload> preload{};
-    bool waited = false;
     bool started = false;
 
     void begin()
     {
         QObject::connect(window, &MainWindow::firstPainted, window, [this] { load(); });
-        QTimer::singleShot(kEngineLatestMs, window, [this] { load(); });
-        if (mode == TestMode::None)
-            QTimer::singleShot(200, window, [this] {
-                waited = true;
-                openArguments();
-            });
+        QTimer::singleShot(kLatestMs, window, [this] { load(); });
     }
 
     void load()
@@ -214,16 +220,9 @@ struct Launch
         if (started)
             return;
         if (!preload->isDone()) {
-            QTimer::singleShot(kLoadPollMs, window, [this] { startWhenLoaded(); });
+            QTimer::singleShot(kPollMs, window, [this] { startWhenLoaded(); });
             return;
         }
-        startCore();
-    }
-
-    void startCore()
-    {
-        if (started)
-            return;
         started = true;
         if (!startEngine(*core)) {
             window->hide();
@@ -235,21 +234,6 @@ struct Launch
             runScreenshots(window, core, args.value(1), args.value(2));
         else if (mode == TestMode::SelfTest)
             runSelfTest(window, core, args.value(1), args.mid(2));
-        else
-            openArguments();
-    }
-
-    void openArguments()
-    {
-        if (!waited || !started)
-            return;
-        const QStringList all = args + arrivals->early;
-        arrivals->early.clear();
-        arrivals->window = window;
-        if (arrivals->cutOff)
-            Arrivals::toastCutOff(window);
-        if (!all.isEmpty())
-            window->openFromCommandLine(all, false);
     }
 };
 
@@ -306,8 +290,10 @@ int main(int argc, char** argv)
     if (mode == TestMode::None && !instance.server)
         w->toast(L("Outras aberturas do Orvel não poderão passar arquivos a esta janela",
                    "Other starts of Orvel will not be able to pass files to this window"));
-    Launch launch{mode, args, w, core.get(), &arrivals};
-    launch.begin();
+    EngineStart engine{mode, args, w, core.get()};
+    engine.begin();
+    if (mode == TestMode::None)
+        openArgumentsLater(args, w, &arrivals);
 
     const int code = TestRun::exitCode(QApplication::exec());
     qInfo().noquote() << "encerrado";

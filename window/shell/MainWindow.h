@@ -16,6 +16,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
+
 #include <optional>
 
 class ControlBar;
@@ -128,6 +130,7 @@ private:
     void addPage(const QString& id, QWidget* page);
     void buildVideo();
     void buildWhole();
+    bool waitForEngine(std::function<void()> request);
     void settleStep();
     void noteFirstPaint(QObject* watched, QEvent* event);
     MusicPage* musicPage();
@@ -295,6 +298,7 @@ private:
     friend class TestContext;
     friend class TestContextTray;
     friend class TestContextNoTray;
+    friend class TestStart;
     void buildTray();
     QMenu* buildContextMenu();
     void addQueueEntries(QMenu* menu, const QList<QString>& paths);
@@ -375,6 +379,8 @@ private:
     bool m_firstShow = true;
     bool m_painted = false;
     bool m_trayTried = false;
+    bool m_engineRunning = false;
+    QList<std::function<void()>> m_untilEngine;   // asked for before the engine ran, in order
     bool m_startSettled = false;
     QRect m_normalGeometry;
     // The normal geometry to give back once the window leaves the full

@@ -567,7 +567,7 @@ void MainWindow::showResumeBanner(double position)
 
 void MainWindow::playFiles(const QList<QString>& paths, int start, const QList<QString>& titles)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || waitForEngine([this, paths, start, titles] { playFiles(paths, start, titles); }))
         return;
     saveCurrentPosition(true);
     m_core->openFiles(paths, start, titles);

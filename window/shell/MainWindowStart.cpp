@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 // The start: the window shows with its sidebar, transport bar and Home
 // page; the video, the tray, the desktop's media controls and the other
@@ -57,11 +58,25 @@ void MainWindow::buildWhole()
 
 void MainWindow::engineStarted()
 {
-    if (m_video)
+    if (m_engineRunning)
         return;
     buildVideo();
     restoreSpeed();
+    // What was asked for meanwhile (the command line's files, a second
+    // start's, a click on Home) goes to the engine in the order it came.
+    const QList<std::function<void()>> waiting = std::exchange(m_untilEngine, {});
+    for (const std::function<void()>& request : waiting)
+        request();
     QTimer::singleShot(0, this, &MainWindow::settleStep);
+}
+
+// True when the engine does not run yet: the request is kept until it does.
+bool MainWindow::waitForEngine(std::function<void()> request)
+{
+    if (m_engineRunning)
+        return false;
+    m_untilEngine.append(std::move(request));
+    return true;
 }
 
 // One piece of the rest per turn: the tray, the media controls, then each
@@ -104,6 +119,7 @@ void MainWindow::buildVideo()
         m_core->handle().set("vo", QStringLiteral("null"));
     connectVideo();
     keepOverVideo(m_toast, 12);
+    m_engineRunning = true;
 }
 
 QWidget* MainWindow::pageFor(const QString& id)
