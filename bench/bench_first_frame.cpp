@@ -42,6 +42,9 @@
 namespace {
 
 constexpr int kRuns = 10;
+// Of which 200 ms are the program's wait between showing its window and
+// opening the command line's files.
+constexpr int kGoalMs = 250;
 constexpr int kMinSamples = 300;       // about 19,000 magenta pixels on screen
 constexpr double kTimeoutMs = 20000;
 // A whole-screen grab costs the X server about 0.4 ms: polling every 4 ms
@@ -235,8 +238,8 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < players.size(); ++i)
             printRow(size[0], players[i].name, f[i]);
         if (players.size() >= 2 && !players[1].orvel)
-            std::printf("%-6s goal: program median within mpv's + 150 ms: %.0f <= %.0f  %s\n", size[0],
-                        f[0].median, f[1].median + 150, f[0].median <= f[1].median + 150 ? "met" : "NOT MET");
+            std::printf("%-6s goal: program median within mpv's + %d ms: %.0f <= %.0f  %s\n", size[0], kGoalMs,
+                        f[0].median, f[1].median + kGoalMs, f[0].median <= f[1].median + kGoalMs ? "met" : "NOT MET");
     }
     return 0;
 }

@@ -27,6 +27,7 @@
 
 namespace {
 
+constexpr int kSettleAfterMs = 1000;
 const char* const kLaterPages[] = {"videos", "music", "playlists", "recents", "radios", "settings"};
 // The stack keeps the pages in the order of the sidebar's entries.
 const char* const kStackOrder[] = {"home", "videos", "music", "playlists", "recents", "radios", "settings", "player"};
@@ -67,7 +68,9 @@ void MainWindow::engineStarted()
     const QList<std::function<void()>> waiting = std::exchange(m_untilEngine, {});
     for (const std::function<void()>& request : waiting)
         request();
-    QTimer::singleShot(0, this, &MainWindow::settleStep);
+    // The rest waits until a file given at start has had its moment: its
+    // first frame would otherwise wait behind the pages being made.
+    QTimer::singleShot(kSettleAfterMs, this, &MainWindow::settleStep);
 }
 
 // True when the engine does not run yet: the request is kept until it does.
