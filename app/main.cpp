@@ -28,7 +28,6 @@
 #include <QTimer>
 
 #include <clocale>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -268,6 +267,7 @@ int main(int argc, char** argv)
         if (instance.handedOver)
             return instance.delivered ? 0 : handOverFailed();
     }
+
     Log::open(App::subDir(QStringLiteral("logs")));
     qInfo().noquote() << "Orvel" << WebAddresses::kVersion << "iniciando, Qt" << qVersion();
     if (!instance.note.isEmpty())
