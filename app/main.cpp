@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "MainWindow.h"
 #include "MpvApi.h"
+#include "MpvPreload.h"
 #include "PlayerCore.h"
 #include "QuitSignals.h"
 #include "Screenshots.h"
@@ -167,25 +168,73 @@ struct Arrivals
     }
 };
 
-void startMode(TestMode::Mode mode, const QStringList& args, MainWindow* window, PlayerCore* core,
-               Arrivals* arrivals)
+// The command line's files open 200 ms after the window shows; the window
+// keeps them until its engine runs, if it does not yet.
+void openArgumentsLater(const QStringList& args, MainWindow* window, Arrivals* arrivals)
 {
-    if (mode == TestMode::Screenshots) {
-        runScreenshots(window, core, args.value(1), args.value(2));
-    } else if (mode == TestMode::SelfTest) {
-        runSelfTest(window, core, args.value(1), args.mid(2));
-    } else {
-        QTimer::singleShot(200, window, [window, args, arrivals] {
-            const QStringList all = args + arrivals->early;
-            arrivals->early.clear();
-            arrivals->window = window;
-            if (arrivals->cutOff)
-                Arrivals::toastCutOff(window);
-            if (!all.isEmpty())
-                window->openFromCommandLine(all, false);
-        });
-    }
+    QTimer::singleShot(200, window, [window, args, arrivals] {
+        const QStringList all = args + arrivals->early;
+        arrivals->early.clear();
+        arrivals->window = window;
+        if (arrivals->cutOff)
+            Arrivals::toastCutOff(window);
+        if (!all.isEmpty())
+            window->openFromCommandLine(all, false);
+    });
 }
+
+// The engine's start once the window shows. libmpv is loaded on a thread
+// of its own after the window's first picture is out (the two loads would
+// take turns at the dynamic loader and hold the picture back), or after
+// kLatestMs if the window is never painted (started hidden); the engine
+// starts when the load has ended, and the test modes begin then.
+struct EngineStart
+{
+    static constexpr int kLatestMs = 1500;
+    static constexpr int kPollMs = 5;
+
+    TestMode::Mode mode;
+    QStringList args;
+    MainWindow* window;
+    PlayerCore* core;
+    std::unique_ptr<MpvPreload> preload{};
+    bool started = false;
+
+    void begin()
+    {
+        QObject::connect(window, &MainWindow::firstPainted, window, [this] { load(); });
+        QTimer::singleShot(kLatestMs, window, [this] { load(); });
+    }
+
+    void load()
+    {
+        if (!preload)
+            preload = std::make_unique<MpvPreload>();
+        startWhenLoaded();
+    }
+
+    // The GUI thread does not wait on the loader: it looks again shortly.
+    void startWhenLoaded()
+    {
+        if (started)
+            return;
+        if (!preload->isDone()) {
+            QTimer::singleShot(kPollMs, window, [this] { startWhenLoaded(); });
+            return;
+        }
+        started = true;
+        if (!startEngine(*core)) {
+            window->hide();
+            QCoreApplication::exit(1);
+            return;
+        }
+        window->engineStarted();
+        if (mode == TestMode::Screenshots)
+            runScreenshots(window, core, args.value(1), args.value(2));
+        else if (mode == TestMode::SelfTest)
+            runSelfTest(window, core, args.value(1), args.mid(2));
+    }
+};
 
 }  // namespace
 
@@ -234,8 +283,6 @@ int main(int argc, char** argv)
     openDatabase();
 
     auto core = std::make_unique<PlayerCore>();
-    if (!startEngine(*core))
-        return 1;
     auto window = std::make_unique<MainWindow>(core.get());
     MainWindow* w = window.get();
     std::unique_ptr<QSocketNotifier> quitSignals = QuitSignals::watch(w, quitOnSignal);
@@ -243,7 +290,10 @@ int main(int argc, char** argv)
     if (mode == TestMode::None && !instance.server)
         w->toast(L("Outras aberturas do Orvel não poderão passar arquivos a esta janela",
                    "Other starts of Orvel will not be able to pass files to this window"));
-    startMode(mode, args, w, core.get(), &arrivals);
+    EngineStart engine{mode, args, w, core.get()};
+    engine.begin();
+    if (mode == TestMode::None)
+        openArgumentsLater(args, w, &arrivals);
 
     const int code = TestRun::exitCode(QApplication::exec());
     qInfo().noquote() << "encerrado";

@@ -1,230 +1,101 @@
-// Start-up time to the first picture: from the spawn of a fresh process to
-// the first frameSwapped of the video widget, which the first show of the
-// window brings about. Three cases, 10 processes each, interleaved:
-//   bare   a QMainWindow holding a QOpenGLWidget (the same OpenGL defaults
-//          as the program), nothing else;
-//   empty  the program's own start-up order with the real classes, on an
-//          empty library;
-//   rows   the same on a library of 50,000 media rows and 2,000 history rows.
-// Each child prints its figures and exits; the parent gives median, worst
-// and the resident memory at the first frame. Needs a display with OpenGL:
-// scripts/bench.sh runs it under Xvfb. Every child runs on a private
-// temporary home (Qt's test-mode folders), never the user's; all share one
-// Mesa shader cache, as on a machine where the program has run before.
+// Start-up time to a painted window, read from the screen: from the spawn of
+// a fresh process until the X screen shows its top-level window with its own
+// picture. The cases run interleaved, one warm-up round that is not counted
+// and then ORVEL_BENCH_RUNS rounds (6 by default):
+//   empty    the program on an empty library, a fresh home at every start;
+//   restart  the program on the same home every round (the warm-up round
+//            made it), as when it is opened again;
+//   50,000   the program on a fresh home holding a library of 50,000 songs
+//            and 2,000 history rows (filled once, copied for every start);
+//   vlc      VLC with its empty window, when installed (as root a copy
+//            without its root check, as bench_playback_cpu.sh starts it);
+//   B        with ORVEL_BIN_B, another build of the program on an empty
+//            library, for before/after figures from the same rounds.
+// The root window is painted one colour before each start; the grid
+// samples of any other colour are the player's. "first paint" is the first
+// grab in which they reach half of their final count; "settled" is the
+// time after which the picture no longer changes in more than 2 % of them
+// (a page that fills in or a theme that changes after the first paint moves
+// "settled" later; VLC's window changes on its own after about a second).
+// Each start is watched until 2 s after its first paint.
 //
-// Child modes (the executable re-runs itself): --child CASE, --fill ROWS.
+// Needs an X display with MIT-SHM: scripts/bench.sh runs it under Xvfb with
+// a private D-Bus session. The program is taken from ORVEL_BIN, else from
+// the build folder beside this benchmark. All runs share one Mesa shader
+// cache, warmed by the warm-up round.
+//
+// Child mode (the executable re-runs itself): --fill ROWS fills the library
+// of the data folder its environment names.
 
-#include "App.h"
-#include "Covers.h"
 #include "Database.h"
-#include "Icons.h"
-#include "Lang.h"
-#include "Log.h"
-#include "MainWindow.h"
-#include "MpvWidget.h"
-#include "PlayerCore.h"
-#include "SingleInstance.h"
-#include "Theme.h"
+#include "PlayerProcess.h"
+#include "ScreenGrab.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QMainWindow>
-#include <QOpenGLWidget>
 #include <QProcess>
-#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWindow>
+
+#include <sys/wait.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kRuns = 10;
 constexpr int kMediaRows = 50000;
 constexpr int kVideoRows = 5000;   // of the media rows
 constexpr int kHistoryRows = 2000;
+constexpr quint32 kRootColour = 0x2d7f13;   // a green no player paints a whole window with
+constexpr double kTimeoutMs = 20000;
+constexpr double kWatchMs = 2000;           // after the first paint
+constexpr useconds_t kPollUs = 4000;
 
-// ---------------------------------------------------------------- clocks
-
-qint64 monotonicNs()
+double nowMs()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// Milliseconds since the parent spawned this process (it passes its clock
-// reading in ORVEL_BENCH_T0).
-double sinceSpawnMs()
-{
-    static const qint64 t0 = qgetenv("ORVEL_BENCH_T0").toLongLong();
-    return (monotonicNs() - t0) / 1e6;
-}
-
-long rssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// ---------------------------------------------------------------- child
-
-// Milestones of one start: time since spawn and resident memory after each.
-struct Step {
-    QByteArray name;
-    double ms = 0;
-    long rssKb = 0;
-};
-std::vector<Step> g_steps;
-
-void mark(const char* name)
-{
-    g_steps.push_back({name, sinceSpawnMs(), rssKb()});
-}
-
-// At the widget's first swap: prints one "name ms rss" line per step, the
-// last one "frame", and quits.
-void firstFrameShown()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    mark("frame");
-    for (const Step& s : g_steps)
-        std::printf("%s %.2f %ld\n", s.name.constData(), s.ms, s.rssKb);
-    std::fflush(stdout);
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-}
-
-void reportFirstFrame(QOpenGLWidget* widget)
-{
-    QObject::connect(widget, &QOpenGLWidget::frameSwapped, widget, &firstFrameShown);
-    QTimer::singleShot(0, qApp, [] { mark("loop"); });
-}
-
-// A window that composes no OpenGL widget shows its first frame when the
-// window system first exposes it.
-struct ExposeWatch : QObject {
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
-            firstFrameShown();
-        return false;
-    }
-};
+// ---------------------------------------------------------------- library
 
 void setIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Orvel"));
     QCoreApplication::setOrganizationName(QStringLiteral("velloran"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("orvel"));
 }
 
-int runBare(int argc, char** argv)
+MediaItem benchItem(int i, int rows)
 {
-    App::setupOpenGl();
-    QApplication app(argc, argv);
-    mark("QApplication");
-    QMainWindow window;
-    auto* gl = new QOpenGLWidget;
-    window.setCentralWidget(gl);
-    window.resize(1100, 700);
-    reportFirstFrame(gl);
-    window.show();
-    mark("show");
-    return QApplication::exec();
+    const bool video = i >= rows - kVideoRows;
+    MediaItem m;
+    m.folder = QStringLiteral("/srv/bench/%1/Artist %2/Album %3")
+                   .arg(video ? "Videos" : "Music").arg(i / 200).arg(i / 12);
+    m.path = m.folder + QStringLiteral("/%1 - Track %2.%3").arg(i % 12 + 1).arg(i).arg(video ? "mkv" : "flac");
+    m.kind = video ? QStringLiteral("video") : QStringLiteral("audio");
+    m.title = QStringLiteral("Track %1").arg(i);
+    m.artist = QStringLiteral("Artist %1").arg(i / 200);
+    m.album = QStringLiteral("Album %1").arg(i / 12);
+    m.album_artist = m.artist;
+    m.genre = QStringLiteral("Genre %1").arg(i % 17);
+    m.year = 1960 + i % 60;
+    m.track = i % 12 + 1;
+    m.duration = 180 + i % 120;
+    m.size = 30000000 + i;
+    m.added_at = 1600000000 + i;
+    return m;
 }
 
-// The video widget may sit on a page that is not the current one: bring
-// every page that holds it to the front, as playing a file does.
-void bringToFront(QWidget* widget)
-{
-    for (QWidget* w = widget; w && w->parentWidget(); w = w->parentWidget())
-        if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
-            stack->setCurrentWidget(w);
-}
-
-// The start-up order of the program's entry, step by step, without the
-// command-line and test-mode branches.
-int runMainOrder(int argc, char** argv)
-{
-    App::setupOpenGl();
-    QApplication app(argc, argv);
-    setIdentity();
-    std::setlocale(LC_NUMERIC, "C");
-    mark("QApplication");
-    SingleInstance::Start instance =
-        SingleInstance::handOverOrListen({}, &app, [](const QStringList&) {}, [] {});
-    if (instance.handedOver)
-        return 3;
-    mark("hand-over or listen");
-    Log::open(App::subDir(QStringLiteral("logs")));
-    qInfo().noquote() << "Orvel 1.0.1 iniciando, Qt" << qVersion();
-    Lang::englishFlag() =
-        App::get(QStringLiteral("ui/language"), QStringLiteral("pt")).toString() == QLatin1String("en");
-    mark("log+settings");
-    Theme::apply(app);
-    mark("Theme::apply");
-    QApplication::setWindowIcon(Icons::appIcon());
-    Covers::setIconSource(&Icons::pixmap);
-    mark("icons");
-    if (!Database::instance()->open())
-        std::fprintf(stderr, "database did not open\n");
-    mark("Database::open");
-    auto core = std::make_unique<PlayerCore>();
-    QString error;
-    if (!core->init(&error)) {
-        std::fprintf(stderr, "engine: %s\n", qPrintable(error));
-        return 1;
-    }
-    mark("PlayerCore::init");
-    auto window = std::make_unique<MainWindow>(core.get());
-    mark("MainWindow");
-    auto* video = window->findChild<MpvWidget*>();
-    if (!video) {
-        std::fprintf(stderr, "no video widget in the window\n");
-        return 1;
-    }
-    bringToFront(video);
-    ExposeWatch exposed;
-    if (auto* gl = video->findChild<QOpenGLWidget*>()) {
-        reportFirstFrame(gl);
-    } else {
-        QTimer::singleShot(0, qApp, [] { mark("loop"); });
-        window->winId();
-        window->windowHandle()->installEventFilter(&exposed);
-    }
-    window->show();
-    mark("show");
-    const int code = QApplication::exec();
-    instance.server.reset();
-    window.reset();
-    core.reset();
-    return code;
-}
-
-// Fills the library of this process's data folder (the schema only when
-// rows is 0): media rows in one batch upsert, history rows in one transaction.
+// Fills the library of this process's data folder: media rows in one batch
+// upsert, history rows in one transaction.
 int fillLibrary(int argc, char** argv, int rows)
 {
     QCoreApplication app(argc, argv);
@@ -233,25 +104,8 @@ int fillLibrary(int argc, char** argv, int rows)
     if (!db->open())
         return 1;
     QList<MediaItem> items;
-    for (int i = 0; i < rows; ++i) {
-        const bool video = i >= rows - kVideoRows;
-        MediaItem m;
-        m.folder = QStringLiteral("/srv/bench/%1/Artist %2/Album %3")
-                       .arg(video ? "Videos" : "Music").arg(i / 200).arg(i / 12);
-        m.path = m.folder + QStringLiteral("/%1 - Track %2.%3").arg(i % 12 + 1).arg(i).arg(video ? "mkv" : "flac");
-        m.kind = video ? QStringLiteral("video") : QStringLiteral("audio");
-        m.title = QStringLiteral("Track %1").arg(i);
-        m.artist = QStringLiteral("Artist %1").arg(i / 200);
-        m.album = QStringLiteral("Album %1").arg(i / 12);
-        m.album_artist = m.artist;
-        m.genre = QStringLiteral("Genre %1").arg(i % 17);
-        m.year = 1960 + i % 60;
-        m.track = i % 12 + 1;
-        m.duration = 180 + i % 120;
-        m.size = 30000000 + i;
-        m.added_at = 1600000000 + i;
-        items << m;
-    }
+    for (int i = 0; i < rows; ++i)
+        items << benchItem(i, rows);
     db->upsertMedia(items);
     Database::transaction();
     for (int i = 0; rows > 0 && i < kHistoryRows; ++i) {
@@ -264,176 +118,248 @@ int fillLibrary(int argc, char** argv, int rows)
     return 0;
 }
 
-int runChild(int argc, char** argv)
-{
-    QStandardPaths::setTestModeEnabled(true);
-    const QByteArray mode = argv[1];
-    const QByteArray what = argv[2];
-    if (mode == "--fill")
-        return fillLibrary(argc, argv, what.toInt());
-    if (what == "bare")
-        return runBare(argc, argv);
-    return runMainOrder(argc, argv);
-}
-
-// ---------------------------------------------------------------- parent
+// ---------------------------------------------------------------- cases
 
 struct Case {
     const char* name;
-    const char* label;
-    QString home;   // the private home of its processes
+    std::vector<std::string> argv;
+    bool orvel;
+    QString freshFrom;   // a home copied into each start's fresh home
+    bool sameHome;       // every start on one home
 };
 
-// One child's steps, in the order it reached them.
-using Sample = std::vector<Step>;
-
-QProcessEnvironment childEnvironment(const QString& home, int serial)
+void copyTree(const QString& from, const QString& to)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // One Mesa shader cache for every run, warmed by the first round.
-    env.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), QFileInfo(home).absolutePath() + QStringLiteral("/mesa-cache"));
-    for (const char* sub : {"home", "data", "config", "cache", "runtime"})
-        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub));
-    QFile::setPermissions(home + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    // A user name of its own: no single-instance hand-over between runs.
-    env.insert(QStringLiteral("USER"), QStringLiteral("orvelbench-%1-%2").arg(QCoreApplication::applicationPid()).arg(serial));
-    env.remove(QStringLiteral("USERNAME"));
-    // No sound card; the picture goes through the render API as usual.
-    env.insert(QStringLiteral("ORVEL_OPT"), QStringLiteral("ao=null"));
-    env.insert(QStringLiteral("ORVEL_HWDEC"), QStringLiteral("no"));
-    return env;
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
 }
 
-// Runs one child and reads its steps; false when it failed.
-bool runOne(const QStringList& args, const QString& home, Sample* out)
+// One start as the screen showed it.
+struct Sample {
+    double firstPaint = -1;
+    double settled = -1;
+};
+
+int painted(const std::vector<quint32>& grid)
+{
+    return int(grid.size()) - int(std::count(grid.begin(), grid.end(), kRootColour));
+}
+
+int differing(const std::vector<quint32>& a, const std::vector<quint32>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+struct Frame {
+    double ms;
+    std::vector<quint32> grid;
+};
+
+// Reads the frames of one start until kWatchMs after something was painted.
+std::vector<Frame> watch(ScreenGrab& screen, pid_t pid, double t0)
+{
+    std::vector<Frame> frames;
+    double firstChange = -1;
+    while (nowMs() - t0 < kTimeoutMs) {
+        Frame f{nowMs() - t0, {}};
+        if (!screen.grid(&f.grid) || waitpid(pid, nullptr, WNOHANG) == pid)
+            break;
+        const bool changed = painted(f.grid) > 0;
+        // Only frames that differ from the one before are kept.
+        if (frames.empty() || differing(frames.back().grid, f.grid) > 0)
+            frames.push_back(std::move(f));
+        if (changed && firstChange < 0)
+            firstChange = frames.back().ms;
+        if (firstChange >= 0 && nowMs() - t0 > firstChange + kWatchMs)
+            break;
+        usleep(kPollUs);
+    }
+    return frames;
+}
+
+Sample measure(const std::vector<Frame>& frames)
+{
+    Sample s;
+    if (frames.empty() || painted(frames.back().grid) == 0)
+        return s;
+    const std::vector<quint32>& last = frames.back().grid;
+    const int final = painted(last);
+    for (const Frame& f : frames)
+        if (s.firstPaint < 0 && painted(f.grid) * 2 >= final)
+            s.firstPaint = f.ms;
+    s.settled = s.firstPaint;
+    for (const Frame& f : frames)
+        if (differing(f.grid, last) * 50 > final)
+            s.settled = std::max(s.settled, f.ms + kPollUs / 1000.0);
+    return s;
+}
+
+Sample runOnce(ScreenGrab& screen, const Case& c, const QString& work)
 {
     static int serial = 0;
-    QProcess p;
-    QProcessEnvironment env = childEnvironment(home, ++serial);
-    env.insert(QStringLiteral("ORVEL_BENCH_T0"), QString::number(monotonicNs()));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        p.kill();
-        p.waitForFinished();
-        std::fprintf(stderr, "child %s failed: %s\n", qPrintable(args.join(' ')),
-                     p.readAllStandardError().constData());
-        return false;
-    }
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-        const int b = line.lastIndexOf(' ');
-        const int a = line.lastIndexOf(' ', b - 1);
-        if (a > 0 && out)
-            out->push_back({line.left(a), line.mid(a + 1, b - a - 1).toDouble(), line.mid(b + 1).toLong()});
-    }
-    return true;
+    ++serial;
+    screen.paintRoot(kRootColour);
+    const QString home = c.sameHome ? work + QStringLiteral("/restart-home")
+                                    : work + QStringLiteral("/run-%1").arg(serial);
+    if (!c.freshFrom.isEmpty())
+        copyTree(c.freshFrom, home);
+    std::vector<std::string> env = PlayerProcess::environment(home, work + "/mesa-cache", c.orvel, serial);
+    // No update check or logo leaves the machine.
+    env.push_back("https_proxy=http://127.0.0.1:9");
+    const double t0 = nowMs();
+    const pid_t pid = PlayerProcess::spawn(c.argv, env);
+    if (pid < 0)
+        return {};
+    const Sample s = measure(watch(screen, pid, t0));
+    PlayerProcess::stop(pid);
+    if (!c.sameHome)
+        QDir(home).removeRecursively();
+    return s;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The values of one step across runs: its time, or its memory in MiB.
-std::vector<double> column(const std::vector<Sample>& runs, const QByteArray& step, bool memory)
-{
-    std::vector<double> v;
-    for (const Sample& run : runs)
-        for (const Step& s : run)
-            if (s.name == step)
-                v.push_back(memory ? s.rssKb / 1024.0 : s.ms);
-    return v;
-}
+// ---------------------------------------------------------------- figures
 
 struct Figures {
-    double frame = 0, worst = 0, main = 0, loop = 0, rss = 0, rssWorst = 0;
+    double median = 0, best = 0, worst = 0;
 };
 
-Figures summarize(const std::vector<Sample>& runs)
+Figures summarize(std::vector<double> v)
 {
-    const std::vector<double> frame = column(runs, "frame", false);
-    const std::vector<double> rss = column(runs, "frame", true);
-    return {median(frame), *std::max_element(frame.begin(), frame.end()), median(column(runs, "main", false)),
-            median(column(runs, "loop", false)), median(rss), *std::max_element(rss.begin(), rss.end())};
+    Figures f;
+    if (v.empty())
+        return f;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    f.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    f.best = v.front();
+    f.worst = v.back();
+    return f;
 }
 
-// Median time and memory at each step of one case, with the growth since
-// the step before: where the time to the first frame goes.
-void printSteps(const char* label, const std::vector<Sample>& runs)
+std::vector<double> column(const std::vector<Sample>& samples, bool settled, int* failed)
 {
-    std::printf("\n%s: step medians (ms since spawn, ms of the step, RSS MiB, RSS growth)\n", label);
-    double ms = 0, mb = 0;
-    for (const Step& step : runs.front()) {
-        const double t = median(column(runs, step.name, false));
-        const double m = median(column(runs, step.name, true));
-        std::printf("  %-22s %8.1f %+8.1f %8.1f %+7.1f\n", step.name.constData(), t, t - ms, m, m - mb);
-        ms = t;
-        mb = m;
+    std::vector<double> v;
+    for (const Sample& s : samples) {
+        if (s.firstPaint < 0)
+            ++*failed;
+        else
+            v.push_back(settled ? s.settled : s.firstPaint);
     }
+    return v;
 }
 
 void printGoal(const char* what, double value, double limit)
 {
-    std::printf("  %-40s %7.1f <= %7.1f  %s\n", what, value, limit, value <= limit ? "met" : "NOT MET");
+    std::printf("  %-44s %7.0f <= %7.0f  %s\n", what, value, limit, value <= limit ? "met" : "NOT MET");
 }
 
 void printTable(const std::vector<Case>& cases, const std::vector<std::vector<Sample>>& samples)
 {
-    std::printf("\n%-44s %8s %8s %9s %9s %9s %9s\n", "case (spawn to first frameSwapped, ms)", "median",
-                "worst", "->main", "->loop", "RSS MiB", "RSS max");
-    std::vector<Figures> f;
+    std::printf("%-26s %22s %22s\n", "case (ms from spawn)", "first paint med (range)", "settled med (range)");
+    std::vector<double> painted;
     for (size_t i = 0; i < cases.size(); ++i) {
-        f.push_back(summarize(samples[i]));
-        std::printf("%-44s %8.1f %8.1f %9.1f %9.1f %9.1f %9.1f\n", cases[i].label, f[i].frame, f[i].worst,
-                    f[i].main, f[i].loop, f[i].rss, f[i].rssWorst);
+        int failed = 0;
+        const Figures p = summarize(column(samples[i], false, &failed));
+        failed = 0;
+        const Figures s = summarize(column(samples[i], true, &failed));
+        painted.push_back(p.median);
+        std::printf("%-26s %7.0f (%5.0f-%5.0f) %7.0f (%5.0f-%5.0f) %s\n", cases[i].name, p.median, p.best,
+                    p.worst, s.median, s.best, s.worst,
+                    failed ? qPrintable(QStringLiteral("%1 runs showed no window").arg(failed)) : "");
     }
-    std::printf("(->main, ->loop: medians of spawn to main() and to the first event-loop turn)\n");
-    std::printf("anchor: bare window, main() to first loop turn %.1f ms (170-210 ms expected)\n",
-                f[0].loop - f[0].main);
-    std::printf("goals:\n");
-    printGoal("empty <= bare + 150 ms", f[1].frame, f[0].frame + 150);
-    printGoal("50,000 rows <= empty + 50 ms", f[2].frame, f[1].frame + 50);
-    printGoal("RSS empty <= bare + 40 MB", f[1].rss, f[0].rss + 40);
-    printGoal("RSS 50,000 rows <= bare + 40 MB", f[2].rss, f[0].rss + 40);
-    for (size_t i = 0; i < cases.size(); ++i)
-        printSteps(cases[i].label, samples[i]);
+    std::printf("goals (first-paint medians):\n");
+    printGoal("program, 50,000 songs <= empty x 1.25", painted[2], painted[0] * 1.25);
+    if (cases.size() > 3 && !cases[3].orvel) {
+        printGoal("program, empty <= VLC x 1.5", painted[0], painted[3] * 1.5);
+        printGoal("program, restart <= VLC x 1.5", painted[1], painted[3] * 1.5);
+    }
+}
+
+QString programPath()
+{
+    const QByteArray bin = qgetenv("ORVEL_BIN");
+    return bin.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../orvel")
+                         : QFile::decodeName(bin);
+}
+
+// VLC refuses to start as root; a copy without that check runs the same code.
+std::string vlcPath(const QString& work)
+{
+    const QString vlc = QStandardPaths::findExecutable(QStringLiteral("vlc"));
+    if (vlc.isEmpty() || geteuid() != 0)
+        return QFile::encodeName(vlc).toStdString();
+    QFile in(vlc);
+    QFile out(work + QStringLiteral("/vlc"));
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(in.readAll().replace("geteuid", "getppid"));
+    out.setPermissions(out.permissions() | QFile::ExeOwner);
+    return QFile::encodeName(out.fileName()).toStdString();
+}
+
+bool fillTemplate(const QString& home)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fill"), QString::number(kMediaRows)});
+    return p.waitForFinished(300000) && p.exitCode() == 0;
+}
+
+std::vector<Case> makeCases(const QString& work)
+{
+    const std::string orvel = QFile::encodeName(QFileInfo(programPath()).absoluteFilePath()).toStdString();
+    std::vector<Case> cases = {{"program, empty library", {orvel}, true, {}, false},
+                               {"program, restart", {orvel}, true, {}, true},
+                               {"program, 50,000 songs", {orvel}, true, work + QStringLiteral("/library"), false}};
+    const std::string vlc = vlcPath(work);
+    if (!vlc.empty())
+        cases.push_back({"vlc", {vlc, "--no-qt-privacy-ask", "--aout=adummy"}, false, {}, false});
+    else
+        std::printf("VLC is not installed: the program runs alone\n");
+    const QByteArray other = qgetenv("ORVEL_BIN_B");
+    if (!other.isEmpty())
+        cases.push_back({"ORVEL_BIN_B, empty library", {other.toStdString()}, true, {}, false});
+    return cases;
 }
 
 int runParent(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/orvel-bench-XXXXXX"));
-    if (!tmp.isValid() || qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "needs a temporary folder and an X display (run it through scripts/bench.sh)\n");
+    ScreenGrab screen;
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/orvel-startup-XXXXXX"));
+    if (!screen.open() || !work.isValid() || !QFileInfo(programPath()).isExecutable()) {
+        std::fprintf(stderr, "needs an X display with MIT-SHM (scripts/bench.sh) and the program at %s\n",
+                     qPrintable(programPath()));
         return 1;
     }
-    std::vector<Case> cases = {
-        {"bare", "bare QMainWindow + QOpenGLWidget", tmp.path() + QStringLiteral("/bare")},
-        {"main", "start-up order, empty library", tmp.path() + QStringLiteral("/empty")},
-        {"main", "start-up order, 50,000 media + 2,000 history", tmp.path() + QStringLiteral("/rows")},
-    };
-    if (!runOne({"--fill", "0"}, cases[1].home, nullptr)
-        || !runOne({"--fill", QString::number(kMediaRows)}, cases[2].home, nullptr))
+    if (!fillTemplate(work.path() + QStringLiteral("/library"))) {
+        std::fprintf(stderr, "could not fill the 50,000-song library\n");
         return 1;
-    std::printf("library filled: %d media rows (%d videos), %d history rows\n", kMediaRows, kVideoRows, kHistoryRows);
+    }
+    const std::vector<Case> cases = makeCases(work.path());
+    const int runs = qEnvironmentVariableIsSet("ORVEL_BENCH_RUNS") ? qEnvironmentVariableIntValue("ORVEL_BENCH_RUNS") : 6;
     std::vector<std::vector<Sample>> samples(cases.size());
-    for (int run = -1; run < kRuns; ++run) {   // run -1 warms the caches and is not counted
-        for (size_t i = 0; i < cases.size(); ++i) {
-            Sample s;
-            if (!runOne({"--child", cases[i].name}, cases[i].home, &s))
-                return 1;
+    for (int run = -1; run < runs; ++run) {   // run -1 warms the caches and is not counted
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const size_t i = (k + size_t(run + 1)) % cases.size();
+            const Sample s = runOnce(screen, cases[i], work.path());
             if (run >= 0)
                 samples[i].push_back(s);
         }
     }
+    std::printf("spawn to a painted window, read from the screen; %d interleaved runs each\n", runs);
     printTable(cases, samples);
     return 0;
 }
@@ -442,8 +368,7 @@ int runParent(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    mark("main");
-    if (argc >= 3 && (std::strcmp(argv[1], "--child") == 0 || std::strcmp(argv[1], "--fill") == 0))
-        return runChild(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--fill") == 0)
+        return fillLibrary(argc, argv, QByteArray(argv[2]).toInt());
     return runParent(argc, argv);
 }

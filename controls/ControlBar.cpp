@@ -231,6 +231,9 @@ void ControlBar::connectCore()
     connect(core, &PlayerCore::idleChanged, this, &ControlBar::showPlayState);
     // After a stop the length of what played (a stream's "live") goes too.
     connect(core, &PlayerCore::idleChanged, this, [this] { showDuration(m_core->duration()); });
+    // The volume the engine starts with shows from the first picture on.
+    volumeSlider->setValue(int(core->volume()));
+    refreshVolumeIcon();
     connect(volumeSlider, &QSlider::valueChanged, this, [this](int v) { m_core->setVolume(v); });
     connect(muteButton, &QToolButton::clicked, this, [this] { m_core->setMuted(!m_core->isMuted()); });
 }

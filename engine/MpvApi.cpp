@@ -16,16 +16,9 @@ bool resolveFn(QLibrary& lib, Fn& slot, const char* name)
     return slot != nullptr;
 }
 
-QStringList candidates()
-{
-    const QString d = QCoreApplication::applicationDirPath();
-    return {d + "/../lib/libmpv.so.2", d + "/../lib/libmpv.so.1", d + "/libmpv.so.2",
-            d + "/libmpv.so.1", "libmpv.so.2", "libmpv.so.1", "libmpv.so"};
-}
-
 bool openLibrary(QLibrary& lib, MpvApi* api)
 {
-    for (const QString& candidate : candidates()) {
+    for (const QString& candidate : mpvCandidates(QCoreApplication::applicationDirPath())) {
         if (candidate.contains(QLatin1Char('/')) && !QFileInfo::exists(candidate))
             continue;
         lib.setFileName(candidate);
@@ -74,6 +67,12 @@ bool resolveAll(QLibrary& lib, MpvApi* a)
 }
 
 }  // namespace
+
+QStringList mpvCandidates(const QString& d)
+{
+    return {d + "/../lib/libmpv.so.2", d + "/../lib/libmpv.so.1", d + "/libmpv.so.2",
+            d + "/libmpv.so.1", "libmpv.so.2", "libmpv.so.1", "libmpv.so"};
+}
 
 MpvApi* mpv()
 {

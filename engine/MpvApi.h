@@ -4,6 +4,7 @@
 #include <mpv/render.h>
 
 #include <QString>
+#include <QStringList>
 
 // The libmpv entry points the program uses, resolved at run time: libmpv is
 // found and opened with QLibrary, never linked.
@@ -44,6 +45,10 @@ struct MpvApi {
 
 // The process-wide table, made on first call.
 MpvApi* mpv();
+
+// Where libmpv is looked for, in order: beside the program (dir is the
+// program's folder), then by the names the system's loader knows.
+QStringList mpvCandidates(const QString& dir);
 
 // Finds and opens libmpv and resolves the table, once per process.
 // False when no candidate loads or an entry point is missing (see mpv()->error).

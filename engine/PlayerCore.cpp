@@ -16,6 +16,8 @@ PlayerCore::PlayerCore(QObject* parent) : QObject(parent)
 {
     for (int i = 0; i < 10; ++i)
         m_eqGains.append(0.0);
+    // Known before the engine runs, so that the window shows it from the start.
+    m_volume = qBound(0.0, App::get(QStringLiteral("audio/volume"), 100).toDouble(), 200.0);
     m_fadeTimer.setInterval(50);
     connect(&m_fadeTimer, &QTimer::timeout, this, &PlayerCore::fadeInTick);
     m_drainTimer.setSingleShot(true);

@@ -88,7 +88,6 @@ MainWindow::MainWindow(PlayerCore* core, QWidget* parent)
     buildActions();
     buildUi();
     buildMenus();
-    buildTray();
     connectCore();
 
     const QByteArray geometry = App::get(QStringLiteral("window/geometry")).toByteArray();
@@ -118,11 +117,13 @@ MainWindow::MainWindow(PlayerCore* core, QWidget* parent)
     connectUpdater();
     connect(Database::instance(), &Database::storageFault, this, [this](const QString& text) { toastFor(text, 6000); });
     QTimer::singleShot(800, this, [] { Library::instance()->rescan(); });
+    if (!m_core->handle().isNull())
+        buildWhole();
 }
 
 MainWindow::~MainWindow()
 {
-    if (!m_video->parentWidget())
+    if (m_video && !m_video->parentWidget())
         delete m_video;
 }
 
@@ -177,32 +178,25 @@ void MainWindow::buildUi()
 
     m_controlBar = new ControlBar(m_core, central);
     outer->addWidget(m_controlBar);
-
-    buildPages();
+    // The other pages join at their first visit or once the start settles.
+    m_homePage = new HomePage(this);
     buildPlayerPage();
-    const QList<QPair<QString, QWidget*>> table = {
-        {QStringLiteral("home"), m_homePage},         {QStringLiteral("videos"), m_videosPage},
-        {QStringLiteral("music"), m_musicPage},       {QStringLiteral("playlists"), m_playlistsPage},
-        {QStringLiteral("recents"), m_recentsPage},   {QStringLiteral("radios"), m_radiosPage},
-        {QStringLiteral("settings"), m_settingsPage}, {QStringLiteral("player"), m_videoArea}};
-    for (const auto& entry : table) {
-        m_stack->addWidget(entry.second);
-        m_pages.insert(entry.first, entry.second);
-    }
-    orderTabChain();
+    addPage(QStringLiteral("home"), m_homePage);
+    addPage(QStringLiteral("player"), m_videoArea);
 
     m_toast = new Toast(m_content);
-    keepOverVideo(m_toast, 12);
     m_content->installEventFilter(this);
     m_preview = new PreviewPopup(this);
 
-    connectVideo();
+    connectNowPlaying();
     connectControlBar();
     connectPanels();
     m_controlBar->installEventFilter(this);
     addActions(Actions::instance()->all());
     addDigitKeys();
-    goToPage(QStringLiteral("home"));
+    // The window opens on Home, which filled itself as it was made.
+    m_stack->setCurrentWidget(m_homePage);
+    m_navButtons.value(QStringLiteral("home"))->setChecked(true);
 }
 
 // Tab runs from the sidebar through the page shown, then on to the queue
@@ -227,17 +221,6 @@ void MainWindow::orderTabChain()
         order += part;
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order.at(i), order.at(i + 1));
-}
-
-void MainWindow::buildPages()
-{
-    m_homePage = new HomePage(this);
-    m_videosPage = new VideosPage(this);
-    m_musicPage = new MusicPage(this);
-    m_playlistsPage = new PlaylistsPage(this);
-    m_recentsPage = new RecentsPage(this);
-    m_radiosPage = new RadiosPage(this);
-    m_settingsPage = new SettingsPage(this);
 }
 
 // The first size, and a size kept from a larger screen, fit the screen the
@@ -270,18 +253,6 @@ void MainWindow::buildPlayerPage()
     m_videoArea->setObjectName(QStringLiteral("VideoArea"));
     m_videoArea->setAttribute(Qt::WA_StyledBackground);
     m_videoStack = new QStackedLayout(m_videoArea);
-    // The video widget joins the window when a video first shows: a window
-    // that holds an OpenGL widget, even a hidden one, composites the whole
-    // of itself through OpenGL at every update, which costs more than the
-    // music playing. Until then the widget stands apart, its context and
-    // libmpv's render context made offscreen so that a video can start.
-    m_video = new MpvWidget(m_core);
-    m_video->grabFramebuffer();
-    // Where the window cannot show the widget, libmpv finds no picture to
-    // draw on and would fail each video whole, its sound with it: it
-    // decodes the picture to nowhere instead, and the sound plays.
-    if (!m_video->canShow())
-        m_core->handle().set("vo", QStringLiteral("null"));
     m_nowPlaying = new NowPlaying(m_core);
     m_videoStack->addWidget(m_nowPlaying);
     m_videoArea->installEventFilter(this);
@@ -522,7 +493,7 @@ void MainWindow::toastFor(const QString& text, int ms)
 // Over a video drawn in a native window of its own, a widget needs one too.
 void MainWindow::keepOverVideo(QWidget* widget, int radius)
 {
-    if (m_video->drawsNatively())
+    if (m_video && m_video->drawsNatively())
         NativeOverlay::apply(widget, radius);
 }
 
@@ -548,7 +519,7 @@ QString MainWindow::currentPageId() const
 
 void MainWindow::goToPage(const QString& id)
 {
-    QWidget* page = m_pages.value(id);
+    QWidget* page = pageFor(id);
     if (!page)
         return;
     const bool player = id == QLatin1String("player");

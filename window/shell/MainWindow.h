@@ -16,6 +16,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
+
 #include <optional>
 
 class ControlBar;
@@ -83,6 +85,20 @@ public:
     QString currentPageId() const;
     bool isMiniPlayer() const { return m_mini; }
 
+    // A window made before its engine started shows first and builds the
+    // rest afterwards: told that the engine runs, it adds the video, then
+    // the tray, the desktop's media controls and the pages not yet visited,
+    // one per turn of the event loop. A window made on a running engine is
+    // whole from the start.
+    void engineStarted();
+    bool isStartSettled() const { return m_startSettled; }
+
+signals:
+    // The window's first picture is on its way to the screen.
+    void firstPainted();
+    // Everything the window holds is there.
+    void startSettled();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -106,9 +122,20 @@ private:
     void fitQueuePanel();
     QPushButton* addNavEntry(QLayout* layout, const QString& id, const QString& icon,
                              const QString& text);
-    void buildPages();
     void buildPlayerPage();
+
+    // MainWindowStart.cpp
+    QWidget* pageFor(const QString& id);
+    QWidget* buildPage(const QString& id);
+    void addPage(const QString& id, QWidget* page);
+    void buildVideo();
+    void buildWhole();
+    bool waitForEngine(std::function<void()> request);
+    void settleStep();
+    void noteFirstPaint(QObject* watched, QEvent* event);
+    MusicPage* musicPage();
     void connectVideo();
+    void connectNowPlaying();
     void connectControlBar();
     void connectPanels();
     void buildToolMenus();
@@ -271,6 +298,7 @@ private:
     friend class TestContext;
     friend class TestContextTray;
     friend class TestContextNoTray;
+    friend class TestStart;
     void buildTray();
     QMenu* buildContextMenu();
     void addQueueEntries(QMenu* menu, const QList<QString>& paths);
@@ -349,6 +377,11 @@ private:
     bool m_onTop = false;
     bool m_quitting = false;
     bool m_firstShow = true;
+    bool m_painted = false;
+    bool m_trayTried = false;
+    bool m_engineRunning = false;
+    QList<std::function<void()>> m_untilEngine;   // asked for before the engine ran, in order
+    bool m_startSettled = false;
     QRect m_normalGeometry;
     // The normal geometry to give back once the window leaves the full
     // screen or maximized state it had when the video widget joined.

@@ -48,13 +48,17 @@ void MainWindow::connectVideo()
     });
     connect(m_video, &MpvWidget::wheelScrolled, this,
             [this](int delta) { changeVolume(delta > 0 ? 5 : -5); });
+}
+
+void MainWindow::connectNowPlaying()
+{
     connect(m_nowPlaying, &NowPlaying::artistClicked, this, [this](const QString& name) {
         goToPage(QStringLiteral("music"));
-        m_musicPage->showArtist(name);
+        musicPage()->showArtist(name);
     });
     connect(m_nowPlaying, &NowPlaying::albumClicked, this, [this](const QString& name) {
         goToPage(QStringLiteral("music"));
-        m_musicPage->showAlbum(name, m_core->path());
+        musicPage()->showAlbum(name, m_core->path());
     });
 }
 
@@ -108,9 +112,6 @@ void MainWindow::connectPanels()
                 else
                     m_preview->setImage(image);
             });
-    connect(m_settingsPage, &SettingsPage::checkUpdatesRequested, this, [this] { m_updater->check(true); });
-    connect(m_settingsPage, &SettingsPage::subtitleStyleRequested, this,
-            [this] { triggerAction(QStringLiteral("sub_style")); });
 }
 
 // The four menu buttons of the bar get one menu each, refilled every time

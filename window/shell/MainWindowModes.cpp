@@ -137,7 +137,8 @@ void MainWindow::leaveFullscreen()
         showNormal();
         setGeometry(m_normalGeometry);
     }
-    m_video->setCursor(Qt::ArrowCursor);
+    if (m_video)
+        m_video->setCursor(Qt::ArrowCursor);
 }
 
 // The transport bar leaves the window's layout and floats over the bottom
@@ -306,7 +307,8 @@ void MainWindow::onHideTimer()
         m_hideTimer.start();
         return;
     }
-    m_video->setCursor(Qt::BlankCursor);
+    if (m_video)
+        m_video->setCursor(Qt::BlankCursor);
     hideOverlayControls();
 }
 
@@ -441,6 +443,8 @@ void MainWindow::startMoveOnDrag(const QMouseEvent* mouse)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (!m_painted && type == QEvent::Paint)
+        noteFirstPaint(watched, event);
     // A kept key is accepted, which stops the shortcut, and passed on: an
     // open list's own filter (a combo box's popup) chooses by Return here.
     if (type == QEvent::ShortcutOverride && keepKeyForFocus(static_cast<QKeyEvent*>(event))) {

@@ -78,6 +78,8 @@ void MainWindow::bringToFront()
 
 void MainWindow::openFromCommandLine(const QList<QString>& args, bool fromOtherInstance)
 {
+    if (waitForEngine([this, args, fromOtherInstance] { openFromCommandLine(args, fromOtherInstance); }))
+        return;
     QList<QString> list;
     for (const QString& arg : args) {
         if (arg.startsWith(QLatin1String("--")))
@@ -121,7 +123,7 @@ void MainWindow::openArguments(const QList<QString>& files, bool fromOtherInstan
 
 void MainWindow::enqueue(const QList<QString>& paths)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || waitForEngine([this, paths] { enqueue(paths); }))
         return;
     m_core->enqueue(paths);
     toast(L("%1 itens adicionados à fila", "%1 items added to queue").arg(paths.size()));
@@ -129,7 +131,7 @@ void MainWindow::enqueue(const QList<QString>& paths)
 
 void MainWindow::playNext(const QList<QString>& paths)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || waitForEngine([this, paths] { playNext(paths); }))
         return;
     m_core->playNextInQueue(paths);
     toast(L("Vai tocar em seguida", "Playing next"));

@@ -188,13 +188,6 @@ void MainWindow::connectCore()
         if (path == m_currentPath)
             updateNowPlaying();
     });
-    // Once the event loop runs: the desktop's media controls, then the
-    // device list, which asks the running engine.
-    QTimer::singleShot(0, this, [this] {
-        createMediaControls();
-        m_settingsPage->refreshAudioDevices();
-    });
-    restoreSpeed();
 }
 
 void MainWindow::createMediaControls()
@@ -426,6 +419,10 @@ void MainWindow::onVideoPresence(bool hasVideo)
 
 void MainWindow::showVideo()
 {
+    if (!m_video) {
+        m_videoStack->setCurrentWidget(m_nowPlaying);
+        return;
+    }
     if (!m_video->parentWidget() && !m_video->canShow()) {
         // Without OpenGL the window cannot draw the widget (the toolkit
         // would crash at the next repaint): the sound plays on, the
@@ -519,7 +516,7 @@ void MainWindow::onPauseChanged(bool paused)
 {
     if (m_mediaControls)
         m_mediaControls->setPlaying(!paused, !m_core->isIdle());
-    if (paused)
+    if (paused && m_video)
         m_video->setCursor(Qt::ArrowCursor);
     // With nothing loaded the engine reports "not paused" and there is no
     // title to show: the tooltip is the program's name alone.
@@ -570,7 +567,7 @@ void MainWindow::showResumeBanner(double position)
 
 void MainWindow::playFiles(const QList<QString>& paths, int start, const QList<QString>& titles)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || waitForEngine([this, paths, start, titles] { playFiles(paths, start, titles); }))
         return;
     saveCurrentPosition(true);
     m_core->openFiles(paths, start, titles);
