@@ -24,6 +24,7 @@ const char* const kSchema[] = {
     "last_played INTEGER DEFAULT 0, favorite INTEGER DEFAULT 0, in_library INTEGER DEFAULT 1, disc INTEGER, "
     "compilation INTEGER, modified INTEGER)",
     "CREATE INDEX IF NOT EXISTS media_kind ON media(kind)",
+    "CREATE INDEX IF NOT EXISTS media_added ON media(added_at)",
     "CREATE TABLE IF NOT EXISTS history (path TEXT PRIMARY KEY, kind TEXT, title TEXT, "
     "position REAL, duration REAL, last_played INTEGER, finished INTEGER DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS playlists (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, created INTEGER)",

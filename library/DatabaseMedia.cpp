@@ -336,12 +336,15 @@ QList<MediaItem> Database::recentlyAdded(int n, const QString& kind) const
     // Rows of one scan share their second: they are picked in the order they
     // are shown, album by album in track order, so an album cut by the limit
     // loses its last songs, never ones in between. Only rows as new as the
-    // n-th newest are sorted by their names.
-    const QString rows = kind.isEmpty() ? QStringLiteral("in_library=1") : QStringLiteral("in_library=1 AND kind=?");
+    // n-th newest are sorted by their names. Both walk the index of added_at
+    // from its newest end (the kind is compared as an expression, so that
+    // its own index is not chosen instead), and the bound is a constant, so
+    // a large library is not read whole to find them.
+    const QString rows = kind.isEmpty() ? QStringLiteral("in_library=1") : QStringLiteral("in_library=1 AND +kind=?");
     const QString order = QStringLiteral("ORDER BY added_at DESC, folder, album, disc, track, path");
     const QString newest = QStringLiteral(
         " AND added_at >= IFNULL((SELECT added_at FROM media WHERE %1 ORDER BY added_at DESC LIMIT 1 OFFSET ?), "
-        "added_at)").arg(rows);
+        "-9223372036854775807 - 1)").arg(rows);
     QSqlQuery q = prepare(QStringLiteral(
         "SELECT %1 FROM media WHERE rowid IN (SELECT rowid FROM media WHERE %2%3 %4 LIMIT ?) %4")
                               .arg(kColumns, rows, n > 0 ? newest : QString(), order));

@@ -68,6 +68,7 @@ private slots:
             "size INTEGER, added_at INTEGER, play_count INTEGER DEFAULT 0, last_played INTEGER DEFAULT 0, "
             "favorite INTEGER DEFAULT 0, in_library INTEGER DEFAULT 1, disc INTEGER, compilation INTEGER, "
             "modified INTEGER)",
+            "index|media_added|CREATE INDEX media_added ON media(added_at)",
             "index|media_kind|CREATE INDEX media_kind ON media(kind)",
             "index|pl_items|CREATE INDEX pl_items ON playlist_items(playlist_id, idx)",
             "table|playlist_items|CREATE TABLE playlist_items (playlist_id INTEGER, idx INTEGER, path TEXT)",
