@@ -68,6 +68,10 @@ SettingsPage::SettingsPage(Host* host, QWidget* parent) : QWidget(parent), m_hos
     m_inner = layout;
     layout->setContentsMargins(32, 26, 32, 32);
     layout->setSpacing(14);
+    // The parts are made in their place: a widget moved under another
+    // parent is styled again with all it holds, and under the window's
+    // style sheet that costs as much as making it.
+    scroll->setWidget(inner);
 
     auto* title = new ElidedLabel(L("Configurações", "Settings"));
     title->setObjectName(QStringLiteral("PageTitle"));
@@ -83,7 +87,6 @@ SettingsPage::SettingsPage(Host* host, QWidget* parent) : QWidget(parent), m_hos
     layout->addWidget(shortcutsBox());
     layout->addWidget(aboutGroup());
     layout->addStretch();
-    scroll->setWidget(inner);
     // Combos ask for a few characters, not for their longest item, so that
     // a narrow window can still show them.
     for (QComboBox* combo : inner->findChildren<QComboBox*>()) {
@@ -197,7 +200,7 @@ QWidget* SettingsPage::libraryBox(const QString& kind, const QString& title)
 
 QWidget* SettingsPage::shortcutsBox()
 {
-    return new ShortcutsBox(m_host);
+    return new ShortcutsBox(m_host, m_inner->parentWidget());
 }
 
 QString SettingsPage::aboutText()

@@ -26,10 +26,6 @@ ShortcutEdit::ShortcutEdit(const QKeySequence& sequence, QWidget* parent)
     : QKeySequenceEdit(sequence, parent)
 {
     setClearButtonEnabled(true);
-    // The field's frame and padding belong to its line edit alone; framing
-    // both squeezes the text out of a table row.
-    setStyleSheet(QStringLiteral("ShortcutEdit { padding: 0; border: none; background: transparent; }"
-                                 "ShortcutEdit QLineEdit { padding: 2px 8px; }"));
     // The field is the focus proxy's target, but clicks land on the line edit.
     if (auto* line = findChild<QLineEdit*>())
         line->installEventFilter(this);

@@ -47,7 +47,8 @@ ShortcutsBox::~ShortcutsBox()
         editor->disconnect(this);
 }
 
-ShortcutsBox::ShortcutsBox(Host* host) : QGroupBox(L("Atalhos de teclado", "Keyboard shortcuts")), m_host(host)
+ShortcutsBox::ShortcutsBox(Host* host, QWidget* parent)
+    : QGroupBox(L("Atalhos de teclado", "Keyboard shortcuts"), parent), m_host(host)
 {
     auto* layout = new QVBoxLayout(this);
     auto* hint = new QLabel(L("Clique no atalho e aperte a nova combinação. Esc cancela; apague o campo para "
@@ -83,6 +84,11 @@ void ShortcutsBox::buildTable()
     m_table->setMinimumHeight(420);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->viewport()->installEventFilter(this);
+    // The field's frame and padding belong to its line edit alone; framing
+    // both squeezes the text out of a row. Set here once for every field: a
+    // style sheet of each field's own is parsed and polished for each.
+    m_table->setStyleSheet(QStringLiteral("ShortcutEdit { padding: 0; border: none; background: transparent; }"
+                                          "ShortcutEdit QLineEdit { padding: 2px 8px; }"));
 }
 
 // Group 120 px and Shortcut 200 px while the action names keep at least

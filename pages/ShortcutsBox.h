@@ -19,7 +19,7 @@ class ShortcutsBox : public QGroupBox
 {
     Q_OBJECT
 public:
-    explicit ShortcutsBox(Host* host);
+    explicit ShortcutsBox(Host* host, QWidget* parent = nullptr);
     ~ShortcutsBox() override;
 
     QTableWidget* table() const { return m_table; }

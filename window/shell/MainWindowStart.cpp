@@ -135,21 +135,23 @@ QWidget* MainWindow::pageFor(const QString& id)
     return page;
 }
 
+// Each page is made inside the stack: one made apart would be styled
+// again, whole, as it joins the window.
 QWidget* MainWindow::buildPage(const QString& id)
 {
     if (id == QLatin1String("videos"))
-        return m_videosPage = new VideosPage(this);
+        return m_videosPage = new VideosPage(this, m_stack);
     if (id == QLatin1String("music"))
-        return m_musicPage = new MusicPage(this);
+        return m_musicPage = new MusicPage(this, m_stack);
     if (id == QLatin1String("playlists"))
-        return m_playlistsPage = new PlaylistsPage(this);
+        return m_playlistsPage = new PlaylistsPage(this, m_stack);
     if (id == QLatin1String("recents"))
-        return m_recentsPage = new RecentsPage(this);
+        return m_recentsPage = new RecentsPage(this, m_stack);
     if (id == QLatin1String("radios"))
-        return m_radiosPage = new RadiosPage(this);
+        return m_radiosPage = new RadiosPage(this, m_stack);
     if (id != QLatin1String("settings"))
         return nullptr;
-    m_settingsPage = new SettingsPage(this);
+    m_settingsPage = new SettingsPage(this, m_stack);
     connect(m_settingsPage, &SettingsPage::checkUpdatesRequested, this, [this] { m_updater->check(true); });
     connect(m_settingsPage, &SettingsPage::subtitleStyleRequested, this,
             [this] { triggerAction(QStringLiteral("sub_style")); });
