@@ -94,14 +94,21 @@ bool spin(Pred done)
     return done();
 }
 
+// Starts the engine as the program does; a failure is printed.
+bool started(PlayerCore* core)
+{
+    QString error;
+    if (core->init(&error))
+        return true;
+    std::printf("init failed: %s\n", qPrintable(error));
+    return false;
+}
+
 void benchWindow(const QString& tree, const QString& m3u)
 {
     PlayerCore core;
-    QString error;
-    if (!core.init(&error)) {
-        std::printf("init failed: %s\n", qPrintable(error));
+    if (!started(&core))
         return;
-    }
     MainWindow window(&core);
     window.show();
     QList<QString> files;
@@ -202,11 +209,8 @@ void benchHugePlaylist(const QString& dir)
     }
     out.close();
     PlayerCore core;
-    QString error;
-    if (!core.init(&error)) {
-        std::printf("init failed: %s\n", qPrintable(error));
+    if (!started(&core))
         return;
-    }
     MainWindow window(&core);
     window.show();
     QElapsedTimer settle;
@@ -257,11 +261,8 @@ void benchHandOverRoot()
     qputenv("USER", "orvel-bench-" + QByteArray::number(::getpid()));
     qunsetenv("USERNAME");
     PlayerCore core;
-    QString error;
-    if (!core.init(&error)) {
-        std::printf("init failed: %s\n", qPrintable(error));
+    if (!started(&core))
         return;
-    }
     MainWindow window(&core);
     window.show();
     worstGap(500);
@@ -309,11 +310,8 @@ bool makeSession(const QString& dir, QList<QString>* paths)
 void benchLongSession(const QList<QString>& paths)
 {
     PlayerCore core;
-    QString error;
-    if (!core.init(&error)) {
-        std::printf("init failed: %s\n", qPrintable(error));
+    if (!started(&core))
         return;
-    }
     MainWindow window(&core);
     window.show();
     worstGap(500);
@@ -392,11 +390,8 @@ void benchTitle(const QString& dir, int length, const char* what)
         return;
     }
     PlayerCore core;
-    QString error;
-    if (!core.init(&error)) {
-        std::printf("init failed: %s\n", qPrintable(error));
+    if (!started(&core))
         return;
-    }
     MainWindow window(&core);
     window.show();
     window.goToPage(QStringLiteral("player"));
@@ -431,11 +426,8 @@ void benchOpenFiles(const QString& tree)
             for (int f = 0; f < kPerFolder; ++f)
                 paths << QStringLiteral("%1/Album %2/Track %3.ogg").arg(tree).arg(d + 1).arg(f + 1);
     PlayerCore core;
-    QString error;
-    if (!core.init(&error)) {
-        std::printf("init failed: %s\n", qPrintable(error));
+    if (!started(&core))
         return;
-    }
     QVector<double> returned, ours;
     QElapsedTimer t;
     for (int i = 0; i < kRuns; ++i) {
