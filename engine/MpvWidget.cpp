@@ -51,8 +51,14 @@ bool MpvWidget::makeNativeWindow(PlayerCore* core)
     // use for them: files dropped on the picture go to the window around it.
     container->setAcceptDrops(false);
     layout()->addWidget(container);
-    new NativeChildGuard(this, m_window);
+    m_guard = new NativeChildGuard(this, m_window);
     return true;
+}
+
+void MpvWidget::setHomeWindow(QWidget* window)
+{
+    if (m_guard)
+        m_guard->setHome(window);
 }
 
 QWindow* MpvWidget::nativeWindow() const

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class MpvGlView;
+class NativeChildGuard;
 class PlayerCore;
 class QOpenGLContext;
 class QWindow;
@@ -36,6 +37,10 @@ public:
     // start before the widget joins a window.
     QImage grabFramebuffer();
     QOpenGLContext* context() const;
+    // The window the widget will be shown in. Whatever that window lays
+    // over the video keeps its native window when the window is made anew,
+    // also before the video first joins it.
+    void setHomeWindow(QWidget* window);
 
 signals:
     void doubleClicked();
@@ -57,5 +62,6 @@ private:
 
     MpvGlView* m_view = nullptr;
     VideoWindow* m_window = nullptr;   // owned by its container
+    NativeChildGuard* m_guard = nullptr;
     bool m_leftPressed = false;
 };

@@ -13,6 +13,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace {
 
 xcb_connection_t* x11()
@@ -46,9 +48,29 @@ NativeChildGuard::~NativeChildGuard()
     }
 }
 
+bool NativeChildGuard::isLost(const QWindow* window)
+{
+    xcb_connection_t* c = x11();
+    if (!c || !window || !window->handle())
+        return false;
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(window->winId())), &error);
+    std::free(reply);
+    std::free(error);
+    return !reply;
+}
+
+void NativeChildGuard::setHome(QWidget* home)
+{
+    m_home = home;
+    watchTopLevel();
+}
+
 void NativeChildGuard::watchTopLevel()
 {
     QWidget* top = m_video->window();
+    if (top == m_video && m_home)
+        top = m_home;
     if (top == m_top)
         return;
     if (m_top)
@@ -75,7 +97,7 @@ void NativeChildGuard::park()
 {
     xcb_connection_t* c = x11();
     QWindow* top = m_top->windowHandle();
-    if (!c || !top || !top->handle() || !m_parked.isEmpty())
+    if (!c || !top || !top->handle())
         return;
     if (!m_holder) {
         m_holder = xcb_generate_id(c);
@@ -83,16 +105,20 @@ void NativeChildGuard::park()
         xcb_create_window(c, XCB_COPY_FROM_PARENT, m_holder, root, -10, -10, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     }
-    m_parkedFrom = top->winId(); 
+    // Made anew twice before the event loop turned: what the toolkit put
+    // back into the first new window meanwhile waits as well.
+    const bool waiting = !m_parked.isEmpty();
+    m_parkedFrom = top->winId();
     for (QObject* child : top->children()) {
         auto* window = qobject_cast<QWindow*>(child);
-        if (window && window->handle()) {
+        if (!window || !window->handle())
+            continue;
+        if (!m_parked.contains(window))
             m_parked << window;
-            moveInto(c, window, m_holder);
-        }
+        moveInto(c, window, m_holder);
     }
     xcb_flush(c);
-    if (!m_parked.isEmpty())
+    if (!waiting && !m_parked.isEmpty())
         QTimer::singleShot(0, this, &NativeChildGuard::restore);
 }
 

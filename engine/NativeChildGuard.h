@@ -22,6 +22,15 @@ public:
     NativeChildGuard(QWidget* video, QWindow* videoWindow);
     ~NativeChildGuard() override;
 
+    // The window the video will join: while the video stands apart, the
+    // native children of that window (the overlays made for the video
+    // before it shows) are kept all the same.
+    void setHome(QWidget* home);
+
+    // Whether the X server no longer has the native window the toolkit
+    // holds for window (its parent went and took it along).
+    static bool isLost(const QWindow* window);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -33,6 +42,7 @@ private:
 
     QWidget* m_video;
     QPointer<QWindow> m_videoWindow;
+    QPointer<QWidget> m_home;
     QPointer<QWidget> m_top;
     quint32 m_holder = 0;   // the X window they wait in, made when first needed
     QList<QPointer<QWindow>> m_parked;

@@ -1,9 +1,13 @@
 #include "NativeOverlay.h"
 
+#include "NativeChildGuard.h"
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QPainterPath>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -54,10 +58,32 @@ bool NativeOverlay::eventFilter(QObject*, QEvent* event)
     if (event->type() == QEvent::Resize || event->type() == QEvent::DynamicPropertyChange)
         reshape();
     else if (event->type() == QEvent::Show && m_widget->windowHandle())
-        m_widget->windowHandle()->raise();
+        showNative();
     else if (event->type() == QEvent::WinIdChange)
         passClicks();
     return false;
+}
+
+// The native window may have gone with a window it stood in, which the
+// toolkit made anew: the widget would show nowhere. Once the show is
+// through, it is hidden, loses the dead window and shows in a new one.
+void NativeOverlay::showNative()
+{
+    QWindow* window = m_widget->windowHandle();
+    window->raise();
+    if (!NativeChildGuard::isLost(window))
+        return;
+    qWarning() << "sobreposicao sem janela nativa, refeita:" << m_widget->objectName();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_widget->isVisible() || !NativeChildGuard::isLost(m_widget->windowHandle()))
+            return;
+        m_widget->hide();
+        m_widget->windowHandle()->destroy();
+        m_widget->show();
+        reshape();
+        passClicks();
+        NativeOverlay::raise(m_widget);
+    });
 }
 
 // A widget that floats only at times (the transport bar) says so by its

@@ -31,6 +31,7 @@ protected:
 private:
     NativeOverlay(QWidget* widget, int radius);
     void reshape();
+    void showNative();
     void passClicks();
 
     QWidget* m_widget;

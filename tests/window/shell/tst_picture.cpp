@@ -281,6 +281,28 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(screenShowsClip(), "back from the mini player", 20000);
     }
 
+    // The mini player used during a song, before any video: a notice and
+    // the floating bar still stand over the video that follows.
+    void overlaysAfterMiniPlayerBeforeVideo()
+    {
+        QSignalSpy loaded(m_core.get(), &PlayerCore::fileLoaded);
+        m_core->openFiles({m_song, m_film});
+        QVERIFY(loaded.wait(15000));
+        trigger("mini");
+        QTRY_VERIFY(m_window->isMiniPlayer() && m_window->isVisible());
+        trigger("mini");
+        QTRY_VERIFY(!m_window->isMiniPlayer() && m_window->isVisible());
+        m_core->next();
+        QTRY_VERIFY2_WITH_TIMEOUT(screenShowsClip(), "video after the mini player", 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(noticeShows(), "notice over the video", 20000);
+        auto* bar = m_window->findChild<ControlBar*>();
+        trigger("fullscreen");
+        verifyFullscreen();
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 20000);
+        moveOverVideo();
+        QTRY_VERIFY2_WITH_TIMEOUT(WindowCapture::screenShows(bar), "bar in full screen", 20000);
+    }
+
     // In the normal window a notice stands over the video: from the first
     // video on, after another video opened from a page, and after a file
     // handed over by a second start.
