@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -55,10 +56,22 @@ class QueueList : public QListWidget
 public:
     QueueList(PlayerCore* core, QWidget* parent) : QListWidget(parent), m_core(core) {}
 
+    // Once the rows that Delete removed are gone, the row that took the
+    // first one's place is selected (the one before it at the end), so
+    // that Delete can be held.
+    void rowsRemoved(int count)
+    {
+        if (m_deleting <= 0 || this->count() == 0)
+            return;
+        m_deleting -= count;
+        setCurrentRow(qMin(m_deletedAt, this->count() - 1), QItemSelectionModel::ClearAndSelect);
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() != Qt::Key_Delete) {
+            m_deleting = 0;
             QListWidget::keyPressEvent(event);
             return;
         }
@@ -67,8 +80,16 @@ protected:
             rows.append(row(item));
         // Highest first, so that each removal leaves the lower rows in place.
         std::sort(rows.begin(), rows.end(), std::greater<int>());
+        m_deleting = int(rows.size());
+        m_deletedAt = rows.isEmpty() ? -1 : rows.last();
         for (int r : rows)
             m_core->removeIndex(r);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_deleting = 0;
+        QListWidget::mousePressEvent(event);
     }
 
     void dropEvent(QDropEvent* event) override
@@ -85,6 +106,8 @@ protected:
 
 private:
     PlayerCore* m_core;
+    int m_deleting = 0;     // rows Delete asked the core to remove, not gone yet
+    int m_deletedAt = -1;   // the first of them
 };
 
 // Rows as wide as the list and no wider: a long title ends in an ellipsis
@@ -349,6 +372,8 @@ bool QueuePanel::applyEdit(const QList<QueueEntry>& queue)
     }
     if (added > 0)
         insertRows(head, queue.mid(head, added));
+    if (removed > 0)
+        static_cast<QueueList*>(m_list)->rowsRemoved(removed);
     m_shown = queue;
     m_shownPos = pos;
     if (kept >= 0 && kept != pos)
