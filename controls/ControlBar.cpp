@@ -186,6 +186,8 @@ QLayout* ControlBar::buildRight()
     volumeSlider->setToolTip(L("Volume (até 200%)", "Volume (up to 200%)"));
     volumeSlider->setRange(0, 200);
     volumeSlider->setFixedWidth(96);
+    // Reached by Tab; a click leaves the keys with the window (Space pauses).
+    volumeSlider->setFocusPolicy(Qt::TabFocus);
     moreButton = tool(QStringLiteral("more"), L("Mais opções", "More options"), 20);
     miniButton = tool(QStringLiteral("pip"), L("Mini player / janela flutuante", "Mini player / picture-in-picture"), 20);
     fullscreenButton = tool(QStringLiteral("fullscreen"), L("Tela cheia (F)", "Fullscreen (F)"), 20);

@@ -46,6 +46,7 @@ bool sameIdentity(const QVariantMap& a, const QVariantMap& b)
 Mpris::Mpris(PlayerCore* core, QObject* parent) : QObject(parent), m_core(core)
 {
     followLoads();
+    startFromCore();
     new MprisRoot(this);
     m_player = new MprisPlayer(this);
     new MprisProperties(this);
@@ -86,6 +87,19 @@ void Mpris::followLoads()
             publish();
         m_tried = m_tried && !m_held;
     });
+}
+
+// Made while the player already plays: the state it is in now stands
+// from the start. A file that has loaded is described by the window at
+// once; one being opened waits for its load (a link is named meanwhile).
+void Mpris::startFromCore()
+{
+    if (m_core->isIdle()) {
+        publishNoTrack();
+    } else if (!m_core->isLoaded()) {
+        m_loading = true;
+        publishTried();
+    }
 }
 
 // Qt announces no property change of an adaptor by itself.

@@ -38,6 +38,7 @@ signals:
 
 private:
     void followLoads();
+    void startFromCore();
     void announceCoreChanges();
     void announce(const char* property);
     void publish();

@@ -183,9 +183,13 @@ void PlayerCore::observeProperties()
         mpv()->observe_property(m_handle.raw(), 0, p.name, p.format);
 }
 
+// The volume is the stored one, or what was asked for while the engine
+// was starting; so is the mute.
 void PlayerCore::applySavedAudio()
 {
-    setVolume(App::get(QStringLiteral("audio/volume"), 100).toDouble());
+    setVolume(m_volume);
+    if (m_muted)
+        setMuted(true);
     m_eqEnabled = App::get(QStringLiteral("eq/enabled"), false).toBool();
     // A list of numbers or of texts (as the settings file gives it back).
     const QVariantList gains = App::get(QStringLiteral("eq/gains")).toList();

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <optional>
+
 #include "AudioChain.h"
 #include "Chapter.h"
 #include "LoadedFile.h"
@@ -53,7 +55,13 @@ public:
     QString lastPath() const { return m_lastPath; }
     bool isPaused() const { return m_paused; }
     bool isMuted() const { return m_muted; }
+    // The volume and mute last asked for, which libmpv may not have
+    // reported yet: steps given faster than its reports count from these.
+    double volumeTarget() const { return m_volumeAsked.value_or(m_volume); }
+    bool mutedTarget() const { return m_muteAsked.value_or(m_muted); }
     bool isIdle() const { return m_idle; }
+    // A file has loaded and has not ended yet.
+    bool isLoaded() const { return m_fileActive; }
     bool hasVideo() const { return m_hasVideo; }
     bool isBuffering() const { return m_buffering; }
     QString path() const { return m_path; }
@@ -247,6 +255,10 @@ private:
     double m_duration = 0;
     double m_speed = 1.0;
     double m_volume = 100;
+    // The volume and mute last set and not yet reported back by libmpv: a
+    // report of an earlier value, read before the last change, is stale.
+    std::optional<double> m_volumeAsked;
+    std::optional<bool> m_muteAsked;
     double m_lastPosition = 0;
     double m_lastDuration = 0;
     QString m_lastPath;

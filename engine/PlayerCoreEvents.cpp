@@ -22,6 +22,30 @@ constexpr int kEventsPerTurn = 100;
 // plain read would wait on it. Their values come back as replies.
 enum Reply : quint64 { ReplyTitle = 1, ReplyMetadata, ReplyPlaylistCount };
 
+bool sameValue(bool a, bool b)
+{
+    return a == b;
+}
+
+// libmpv keeps the volume in single precision.
+bool sameValue(double a, double b)
+{
+    return std::abs(a - b) < 0.01;
+}
+
+// A report of a value other than the one last asked was read before that
+// change reached libmpv: the asked value stands until libmpv reports it.
+template <typename T>
+bool staleReport(std::optional<T>& asked, T reported)
+{
+    if (!asked)
+        return false;
+    const bool stale = !sameValue(*asked, reported);
+    if (!stale)
+        asked.reset();
+    return stale;
+}
+
 QString normPath(const QString& s)
 {
     if (s.isEmpty() || s.contains(QLatin1String("://")))
@@ -385,12 +409,11 @@ void PlayerCore::handleProperty(const mpv_event_property* prop)
             m_speed = asDouble();
         emit speedChanged(m_speed);
     } else if (name == QLatin1String("volume")) {
-        if (present)
-            m_volume = asDouble();
-        emit volumeChanged(m_volume);
+        if (present && !staleReport(m_volumeAsked, asDouble()))
+            emit volumeChanged(m_volume = asDouble());
     } else if (name == QLatin1String("mute")) {
-        m_muted = asFlag();
-        emit muteChanged(m_muted);
+        if (!staleReport(m_muteAsked, asFlag()))
+            emit muteChanged(m_muted = asFlag());
     } else if (name == QLatin1String("idle-active")) {
         m_idle = asFlag();
         emit idleChanged(m_idle);

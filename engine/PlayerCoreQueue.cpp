@@ -231,14 +231,27 @@ void PlayerCore::setSpeed(double speed)
     m_handle.setDouble("speed", qBound(0.1, speed, 8.0));
 }
 
+// Before the engine runs, the volume and mute are kept here, and the
+// engine starts with them.
 void PlayerCore::setVolume(double volume)
 {
-    m_handle.setDouble("volume", qBound(0.0, volume, 200.0));
+    const double v = qBound(0.0, volume, 200.0);
+    if (m_handle.isNull()) {
+        m_volume = v;
+        emit volumeChanged(v);
+    } else if (m_handle.setDouble("volume", v) >= 0) {
+        m_volumeAsked = v;
+    }
 }
 
 void PlayerCore::setMuted(bool muted)
 {
-    m_handle.setFlag("mute", muted);
+    if (m_handle.isNull()) {
+        m_muted = muted;
+        emit muteChanged(muted);
+    } else if (m_handle.setFlag("mute", muted) >= 0) {
+        m_muteAsked = muted;
+    }
 }
 
 void PlayerCore::setSubDelay(double seconds)

@@ -44,8 +44,8 @@ QMenu::indicator:checked {
         stop:0 rgba(43, 217, 254, 0.20), stop:1 rgba(139, 92, 246, 0.12));
     color: #ffffff; border-left: 3px solid #2bd9fe;
 }
-#Sidebar QPushButton:focus { border: 1px solid #2bd9fe; padding: 9px 13px; }
-#Sidebar QPushButton:checked:focus { border: 1px solid #2bd9fe; border-left: 3px solid #2bd9fe; }
+#Sidebar QPushButton[keyFocus="true"]:focus { border: 1px solid #2bd9fe; padding: 9px 13px; }
+#Sidebar QPushButton[keyFocus="true"]:checked:focus { border: 1px solid #2bd9fe; border-left: 3px solid #2bd9fe; }
 #BrandName { font-size: 15pt; font-weight: 800; color: #ffffff; }
 #BrandSub { color: #6b7c93; font-size: 8pt; }
 
@@ -65,7 +65,7 @@ QToolButton {
 QToolButton:hover { background: #12233a; }
 QToolButton:pressed { background: #183049; }
 QToolButton:checked { background: rgba(43, 217, 254, 0.12); }
-QToolButton:focus { border: 1px solid #2bd9fe; padding: 5px; }
+QToolButton[keyFocus="true"]:focus { border: 1px solid #2bd9fe; padding: 5px; }
 QToolButton::menu-indicator { image: none; width: 0px; }
 #PlayButton {
     background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #2bd9fe, stop:1 #8b5cf6);
@@ -74,7 +74,7 @@ QToolButton::menu-indicator { image: none; width: 0px; }
 #PlayButton:hover {
     background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #5ee3ff, stop:1 #a07cf8);
 }
-#PlayButton:focus { border: 2px solid #ffffff; padding: 8px; }
+#PlayButton[keyFocus="true"]:focus { border: 2px solid #ffffff; padding: 8px; }
 #SpeedButton { font-weight: 700; color: #2bd9fe; padding: 4px 8px; font-size: 9.5pt; }
 
 QPushButton {
@@ -98,11 +98,11 @@ QPushButton[chip="true"] {
 QPushButton[chip="true"]:checked {
     background: rgba(43, 217, 254, 0.16); border-color: #2bd9fe; color: #ffffff;
 }
-/* Where the keyboard is: a ring as wide as the border it replaces grows
-   into the padding, so nothing moves. */
-QPushButton:focus { border: 2px solid #2bd9fe; padding: 7px 15px; }
-QPushButton[primary="true"]:focus { border: 2px solid #ffffff; padding: 6px 14px; }
-QPushButton[chip="true"]:focus { border: 2px solid #2bd9fe; padding: 4px 11px; }
+/* Where the keyboard took the focus: a ring as wide as the border it
+   replaces grows into the padding, so nothing moves. */
+QPushButton[keyFocus="true"]:focus { border: 2px solid #2bd9fe; padding: 7px 15px; }
+QPushButton[primary="true"][keyFocus="true"]:focus { border: 2px solid #ffffff; padding: 6px 14px; }
+QPushButton[chip="true"][keyFocus="true"]:focus { border: 2px solid #2bd9fe; padding: 4px 11px; }
 
 QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox, QKeySequenceEdit, QPlainTextEdit, QTextEdit {
     background: #0d1b2e; border: 1px solid #22344c; border-radius: 10px; padding: 7px 10px;
@@ -132,7 +132,7 @@ QCheckBox::indicator:checked, QRadioButton::indicator:checked {
     border-color: #2bd9fe;
 }
 QCheckBox::indicator:checked { image: url(:/icons/check.svg); }
-QCheckBox::indicator:focus, QRadioButton::indicator:focus {
+QCheckBox[keyFocus="true"]::indicator:focus, QRadioButton[keyFocus="true"]::indicator:focus {
     border: 2px solid #ffffff; width: 16px; height: 16px;
 }
 
@@ -185,7 +185,7 @@ QTabBar::tab {
 }
 QTabBar::tab:selected { color: #ffffff; border-bottom: 2px solid #2bd9fe; }
 QTabBar::tab:hover { color: #ffffff; }
-QTabBar::tab:selected:focus { background: rgba(43, 217, 254, 0.14); border-radius: 6px; }
+QTabBar[keyFocus="true"]::tab:selected:focus { background: rgba(43, 217, 254, 0.14); border-radius: 6px; }
 QTabWidget::pane { border: none; }
 
 QGroupBox {

@@ -74,6 +74,21 @@ std::optional<QRect> savedFrame(const QByteArray& saved)
     return frame;
 }
 
+// The saved geometry with the frame's rectangle given: the window left full
+// screen a moment ago, and its frame is not back yet.
+QByteArray withFrame(QByteArray saved, const QRect& frame)
+{
+    QDataStream stream(&saved, QIODevice::ReadWrite);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    stream >> magic >> major >> minor;
+    if (stream.status() == QDataStream::Ok && magic == 0x1D9D0CB)
+        stream << frame;
+    return saved;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(PlayerCore* core, QWidget* parent)
@@ -468,8 +483,16 @@ QPushButton* MainWindow::addNavEntry(QLayout* layout, const QString& id, const Q
     button->setCursor(Qt::PointingHandCursor);
     m_navGroup->addButton(button);
     m_navButtons.insert(id, button);
-    Host* host = this;
-    connect(button, &QPushButton::clicked, this, [host, id] { host->goToPage(id); });
+    // A click leaves the focus where it was and gives it to the page; Up,
+    // Down and Space on an entry the keyboard reached keep it in the sidebar.
+    button->setFocusPolicy(Qt::TabFocus);
+    connect(button, &QPushButton::clicked, this, [this, id] {
+        const auto* focus = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (focus && focus->group() == m_navGroup)
+            goToPage(id);
+        else
+            choosePage(id);
+    });
     layout->addWidget(button);
     return button;
 }
@@ -553,6 +576,13 @@ void MainWindow::goToPage(const QString& id)
         m_toast->moveTo(toastHost());
 }
 
+void MainWindow::choosePage(const QString& id)
+{
+    goToPage(id);
+    if (QWidget* page = m_stack->currentWidget(); page && page->isVisible())
+        page->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -560,6 +590,12 @@ void MainWindow::showEvent(QShowEvent* event)
         return;
     m_firstShow = false;
     Theme::darkTitleBar(this);
+    // The keys start in the page shown, not on the sidebar's first entry
+    // where the toolkit would put them.
+    m_stack->currentWidget()->setFocus(Qt::OtherFocusReason);
+    // A window started from a shell or a file manager takes the keys; on a
+    // display without a window manager nothing else would give them to it.
+    activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -578,11 +614,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     saveCurrentPosition(true);
+    const bool fromFullscreen = m_fullscreen && !m_wasMaximized;
     if (m_fullscreen)
         setFullscreen(false);
     if (m_mini)
         toggleMini();
-    App::set(QStringLiteral("window/geometry"), saveGeometry());
+    const QByteArray geometry = saveGeometry();
+    App::set(QStringLiteral("window/geometry"), fromFullscreen ? withFrame(geometry, m_normalFrame) : geometry);
     App::set(QStringLiteral("audio/volume"), m_core->volume());
     checkSettingsSaved();
     if (m_tray)

@@ -75,6 +75,8 @@ public:
     void toast(const QString& text) override;
     void warn(const QString& text) override;
     void goToPage(const QString& id) override;
+    // A page the user asked for: shown, with the keyboard focus in it.
+    void choosePage(const QString& id);
 
     // Files, folders and links from the command line or a second start.
     void openFromCommandLine(const QList<QString>& args, bool fromOtherInstance);
@@ -168,6 +170,7 @@ private:
     void updateNowPlaying();
     void onVideoPresence(bool hasVideo);
     void showVideo();
+    void showNowPlaying();
     void onIdle();
     void showFailure(const QString& text);
     // Failures and warnings stay long enough to read.
@@ -219,6 +222,7 @@ private:
     void addVideoActions(const QString& group);
     void addSubtitleActions(const QString& group);
     template <class Dialog> void execDialog();
+    std::function<std::function<void()>(const std::function<void()>&)> untilEngine();
 
     // MainWindowHandlers.cpp
     void abLoopStep();
@@ -278,6 +282,8 @@ private:
     void dockControlBar();
     void setOnTop(bool on);
     void restateWindow(const QRect& normal);
+    bool hasKeys() const;
+    void takeFocusBack(bool wasActive);
     void fitIntoScreen();
     void updateOverlayGeometry();
     void liftSubtitles();
@@ -289,10 +295,12 @@ private:
     bool keepKeyForFocus(const QKeyEvent* key) const;
     bool focusChosen(const QWidget* focus) const;
     void noteFocusMove(QObject* watched, QEvent* event);
+    void showFocusRing(QWidget* widget, bool on);
     bool filterButtonKey(QObject* watched, const QKeyEvent* key) const;
     void orderTabChain();
     bool filterMiniPlayer(QObject* watched, QEvent* event);
     void startMoveOnDrag(const QMouseEvent* mouse);
+    void noteMoveOverNowPlaying(QObject* watched);
 
     // MainWindowContext.cpp
     friend class TestContext;
@@ -383,6 +391,7 @@ private:
     QList<std::function<void()>> m_untilEngine;   // asked for before the engine ran, in order
     bool m_startSettled = false;
     QRect m_normalGeometry;
+    QRect m_normalFrame;   // the frame around it, kept on entering full screen
     // The normal geometry to give back once the window leaves the full
     // screen or maximized state it had when the video widget joined.
     std::optional<QRect> m_restoreGeometry;
@@ -392,10 +401,11 @@ private:
     // Where a left press in the mini player began, until it becomes a move
     // of the window or ends.
     std::optional<QPoint> m_movePress;
-    // The widget the user last moved the focus to (Tab, a click), and
-    // whether a Tab is being pressed: the focus it moves is the user's,
-    // unlike the one the toolkit passes on by itself.
+    // The widget the user last moved the focus to by the keyboard (Tab, a
+    // mnemonic), and whether a Tab is being pressed: the focus it moves is
+    // the user's, unlike the one the toolkit passes on by itself.
     QPointer<QWidget> m_chosenFocus;
+    QPointer<QWidget> m_clickedFocus;   // a grid clicked: Up and Down walk it
     bool m_tabPressed = false;
     QString m_currentPath;
     // The tags of the last local song, read on a worker (a file may carry

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QToolButton>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -35,12 +36,27 @@ QKeySequence keys(const char* text)
     return QKeySequence(QString::fromUtf8(text), QKeySequence::NativeText);
 }
 
-void addRows(const QString& group, const QList<ActionRow>& rows)
+using Handler = std::function<void()>;
+using Deferral = std::function<Handler(const Handler&)>;
+
+// Commands that need no engine: the core keeps the volume and mute until it
+// runs, and keep-on-top is the window's own.
+bool needsNoEngine(const char* id)
+{
+    for (const char* free : {"vol_up", "vol_down", "mute", "on_top"})
+        if (std::strcmp(id, free) == 0)
+            return true;
+    return false;
+}
+
+// defer, when given, makes a command given while the engine starts wait
+// for it.
+void addRows(const QString& group, const QList<ActionRow>& rows, const Deferral& defer = {})
 {
     Actions* registry = Actions::instance();
     for (const ActionRow& row : rows)
-        registry->add(QString::fromLatin1(row.id), L(row.pt, row.en), QString::fromLatin1(row.icon),
-                      row.key, row.handler, group);
+        registry->add(QString::fromLatin1(row.id), L(row.pt, row.en), QString::fromLatin1(row.icon), row.key,
+                      defer && !needsNoEngine(row.id) ? defer(row.handler) : row.handler, group);
 }
 
 void makeCheckable(const char* id, bool checked)
@@ -56,6 +72,18 @@ double setting(const char* key, double fallback)
 }
 
 }  // namespace
+
+// A command given before the engine runs acts once it does, in order with
+// the files asked for meanwhile.
+Deferral MainWindow::untilEngine()
+{
+    return [this](const std::function<void()>& handler) {
+        return [this, handler] {
+            if (!waitForEngine(handler))
+                handler();
+        };
+    };
+}
 
 template <class Dialog>
 void MainWindow::execDialog()
@@ -80,7 +108,7 @@ void MainWindow::buildActions()
 
 void MainWindow::addGeneralActions(const QString& group)
 {
-    auto page = [this](const char* id) { return [this, id] { goToPage(QString::fromLatin1(id)); }; };
+    auto page = [this](const char* id) { return [this, id] { choosePage(QString::fromLatin1(id)); }; };
     addRows(group, {
         {"open_file", "Abrir arquivo…", "Open file…", "file", keys("Ctrl+O"), [this] { openFileDialog(); }},
         {"open_folder", "Abrir pasta…", "Open folder…", "folder", keys("Ctrl+Shift+O"),
@@ -145,7 +173,7 @@ void MainWindow::addPlaybackActions(const QString& group)
         {"chapter_prev", "Capítulo anterior", "Previous chapter", "prev", QKeySequence(Qt::Key_PageUp),
          [core] { core->nextChapter(false); }},
         {"goto_time", "Ir para o tempo…", "Go to time…", "clock", keys("Ctrl+J"), [this] { gotoTimeDialog(); }},
-    });
+    }, untilEngine());
 }
 
 void MainWindow::addAudioActions(const QString& group)
@@ -164,7 +192,7 @@ void MainWindow::addAudioActions(const QString& group)
         {"eq", "Equalizador…", "Equalizer…", "eq", keys("Ctrl+E"), [this] { execDialog<EqualizerDialog>(); }},
         {"normalize", "Normalizar volume", "Normalize volume", "volume", QKeySequence(),
          [this] { toggleNormalize(); }},
-    });
+    }, untilEngine());
     makeCheckable("normalize", App::get(QStringLiteral("audio/normalize"), false).toBool());
 }
 
@@ -191,7 +219,7 @@ void MainWindow::addVideoActions(const QString& group)
          [this] { takeScreenshot(true); }},
         {"media_info", "Informações da mídia", "Media information", "info", keys("Ctrl+I"),
          [this] { showMediaInfo(); }},
-    });
+    }, untilEngine());
     makeCheckable("on_top", false);
     makeCheckable("mirror", false);
 }
@@ -208,5 +236,5 @@ void MainWindow::addSubtitleActions(const QString& group)
          [this] { loadSubtitleFile(); }},
         {"sub_style", "Aparência e sincronia da legenda…", "Subtitle style && sync…", "edit", QKeySequence(),
          [this] { execDialog<SubtitleDialog>(); }},
-    });
+    }, untilEngine());
 }

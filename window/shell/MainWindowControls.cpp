@@ -53,11 +53,11 @@ void MainWindow::connectVideo()
 void MainWindow::connectNowPlaying()
 {
     connect(m_nowPlaying, &NowPlaying::artistClicked, this, [this](const QString& name) {
-        goToPage(QStringLiteral("music"));
+        choosePage(QStringLiteral("music"));
         musicPage()->showArtist(name);
     });
     connect(m_nowPlaying, &NowPlaying::albumClicked, this, [this](const QString& name) {
-        goToPage(QStringLiteral("music"));
+        choosePage(QStringLiteral("music"));
         musicPage()->showAlbum(name, m_core->path());
     });
 }
@@ -86,7 +86,7 @@ void MainWindow::connectControlBar()
     connect(m_queuePanel, &QueuePanel::saveAsPlaylist, this, &MainWindow::saveQueueAsPlaylist);
     connect(bar, &ControlBar::coverClicked, this, [this] {
         if (!m_currentPath.isEmpty())
-            goToPage(QStringLiteral("player"));
+            choosePage(QStringLiteral("player"));
     });
     connect(bar->favoriteButton, &QToolButton::clicked, this, &MainWindow::toggleFavorite);
     buildToolMenus();

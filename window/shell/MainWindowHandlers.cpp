@@ -90,7 +90,7 @@ void MainWindow::toggleShuffle()
 // only when libmpv reports it.
 void MainWindow::toggleMute()
 {
-    const bool muted = !m_core->isMuted();
+    const bool muted = !m_core->mutedTarget();
     m_core->setMuted(muted);
     toast(muted ? L("Mudo", "Muted") : L("Som ligado", "Sound on"));
 }

@@ -222,7 +222,7 @@ void MainWindow::buildHelpMenu()
 {
     QMenu* menu = menuBar()->addMenu(L("A&juda", "&Help"));
     connect(menu->addAction(Icons::icon(QStringLiteral("keyboard")), L("Atalhos de teclado", "Keyboard shortcuts")),
-            &QAction::triggered, this, [this] { goToPage(QStringLiteral("settings")); });
+            &QAction::triggered, this, [this] { choosePage(QStringLiteral("settings")); });
     connect(menu->addAction(Icons::icon(QStringLiteral("refresh")), L("Procurar atualização", "Check for updates")),
             &QAction::triggered, this, [this] { m_updater->check(true); });
     connect(menu->addAction(Icons::icon(QStringLiteral("globe")), L("Página do Orvel", "Orvel website")),
@@ -252,7 +252,7 @@ void MainWindow::fillRecentMenu(QMenu* menu)
     }
     menu->addSeparator();
     connect(menu->addAction(Icons::icon(QStringLiteral("clock")), L("Ver todos…", "See all…")), &QAction::triggered,
-            this, [this] { goToPage(QStringLiteral("recents")); });
+            this, [this] { choosePage(QStringLiteral("recents")); });
 }
 
 void MainWindow::fillSpeedMenu(QMenu* menu)

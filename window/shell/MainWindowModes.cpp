@@ -113,6 +113,7 @@ void MainWindow::enterFullscreen()
     m_fullscreen = true;
     m_wasMaximized = isMaximized();
     m_normalGeometry = normalGeometry();
+    m_normalFrame = frameGeometry();
     m_sidebar->hide();
     m_queuePanel->hide();
     menuBar()->hide();
@@ -177,6 +178,7 @@ void MainWindow::toggleMini()
 
 void MainWindow::leaveMini()
 {
+    const bool active = hasKeys();
     m_mini = false;
     setWindowFlag(Qt::FramelessWindowHint, false);
     setWindowFlag(Qt::WindowStaysOnTopHint, m_onTop);
@@ -191,10 +193,12 @@ void MainWindow::leaveMini()
     show();
     if (m_wasMaximized)
         showMaximized();
+    takeFocusBack(active);
 }
 
 void MainWindow::enterMini()
 {
+    const bool active = hasKeys();
     m_mini = true;
     m_wasMaximized = isMaximized();
     goToPage(QStringLiteral("player"));
@@ -214,6 +218,7 @@ void MainWindow::enterMini()
     const QRect area = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
     setGeometry(area.right() - size.width() - 24, area.bottom() - size.height() - 24, size.width(), size.height());
     show();
+    takeFocusBack(active);
     updateOverlayGeometry();
     m_controlBar->show();
     m_controlBar->raise();
@@ -237,14 +242,32 @@ void MainWindow::restateWindow(const QRect& normal)
         m_restoreGeometry = normal;
 }
 
+// New flags make the toolkit build the native window anew, and the new one
+// has no keyboard focus. A window manager gives it back by itself; without
+// one nobody does, and the keys would do nothing. So the window asks for it.
+bool MainWindow::hasKeys() const
+{
+    // The toolkit's active window is not set again for a window made anew
+    // while it had the focus; the focus window is.
+    return isActiveWindow() || (windowHandle() && QGuiApplication::focusWindow() == windowHandle());
+}
+
+void MainWindow::takeFocusBack(bool wasActive)
+{
+    if (wasActive)
+        activateWindow();
+}
+
 void MainWindow::setOnTop(bool on)
 {
     m_onTop = on;
     if (QAction* action = Actions::instance()->actions.value(QStringLiteral("on_top")))
         action->setChecked(on);
     if (!m_mini) {
+        const bool active = hasKeys();
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
         show();
+        takeFocusBack(active);
     }
     toast(on ? L("Sempre visível ligado", "Always on top on") : L("Sempre visível desligado", "Always on top off"));
 }
@@ -332,21 +355,24 @@ bool MainWindow::keepKeyForFocus(const QKeyEvent* key) const
     if (!focus || modifiers != Qt::NoModifier)
         return false;
     const int code = key->key();
-    // The sidebar, tab bars and card grids take arrows only from a user
-    // who went there: at start, or where the focus fell by itself, Up and
-    // Down change the volume and Left and Right seek.
-    const bool arrow = code == Qt::Key_Up || code == Qt::Key_Down || isSideKey(code);
-    if (arrow && (isCardList(focus) || qobject_cast<const QTabBar*>(focus) || isEntryOf(focus, m_navGroup))
-        && !focusChosen(focus))
-        return false;
+    // A control the user went to by the keyboard uses the keys it knows:
+    // Space presses a button or ticks a box, arrows walk a grid, a tab bar
+    // or the sidebar. Where the focus fell by itself, or after a click, Up
+    // and Down change the volume, Left and Right seek and Space pauses.
+    const bool byKeys = focusChosen(focus);
+    const bool upDown = code == Qt::Key_Up || code == Qt::Key_Down;
+    if (code == Qt::Key_Space)
+        return byKeys && qobject_cast<const QAbstractButton*>(focus);
+    if (isCardList(focus) && (upDown || isSideKey(code)))
+        return byKeys || (upDown && focus == m_clickedFocus);
     if (isCardList(focus))
         return isFieldKey(code);
     if (qobject_cast<const QAbstractItemView*>(focus))
         return isListKey(code);
     if (qobject_cast<const QTabBar*>(focus))
-        return isSideKey(code);
+        return byKeys && isSideKey(code);
     if (isEntryOf(focus, m_navGroup))
-        return code == Qt::Key_Up || code == Qt::Key_Down;
+        return byKeys && upDown;
     if (qobject_cast<const QAbstractSpinBox*>(focus) || qobject_cast<const QComboBox*>(focus))
         return isFieldKey(code);
     if (qobject_cast<const QSlider*>(focus) && focus != m_controlBar->volumeSlider)
@@ -361,6 +387,9 @@ bool MainWindow::focusChosen(const QWidget* focus) const
     return m_chosenFocus && (m_chosenFocus == focus || (isEntryOf(focus, m_navGroup) && isEntryOf(m_chosenFocus, m_navGroup)));
 }
 
+// Only a move made by the keyboard (Tab, a mnemonic, arrows within the
+// sidebar) is the user's choice of a control; the toolkit passes the focus
+// on by itself with the same reasons as Tab does, hence the key watched.
 void MainWindow::noteFocusMove(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -373,11 +402,26 @@ void MainWindow::noteFocusMove(QObject* watched, QEvent* event)
         return;
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     const bool tabbed = m_tabPressed && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
-    if (tabbed || reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
+    if (tabbed || reason == Qt::ShortcutFocusReason)
         m_chosenFocus = widget;
     else if (widget != m_chosenFocus && !focusChosen(widget))
         m_chosenFocus = nullptr;
+    m_clickedFocus = reason == Qt::MouseFocusReason ? widget : nullptr;
     m_tabPressed = false;
+    showFocusRing(widget, focusChosen(widget));
+}
+
+// The style sheet rings a focused control only when the keyboard took the
+// focus there: a ring where the toolkit put the focus would point at a
+// control the user never chose, beside the page that is shown.
+void MainWindow::showFocusRing(QWidget* widget, bool on)
+{
+    if (widget->property("keyFocus").toBool() == on)
+        return;
+    widget->setProperty("keyFocus", on);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
 }
 
 // A focused button of the window is pressed by Return or Enter as well as
@@ -424,6 +468,18 @@ bool MainWindow::filterMiniPlayer(QObject* watched, QEvent* event)
     if (type == QEvent::Enter)
         showOverlayControls();
     return false;
+}
+
+// Over a song in full screen or the mini player the bar comes back with the
+// pointer, as over a video. Moves reach the filter for the widget under the
+// pointer, whether or not it follows the mouse.
+void MainWindow::noteMoveOverNowPlaying(QObject* watched)
+{
+    if (!(m_fullscreen || m_mini) || !m_controlBar->isHidden())
+        return;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && (widget == m_nowPlaying || m_nowPlaying->isAncestorOf(widget)))
+        showOverlayControls();
 }
 
 void MainWindow::startMoveOnDrag(const QMouseEvent* mouse)
@@ -478,6 +534,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         if (filterMiniPlayer(watched, event))
             return true;
     }
+    if (type == QEvent::MouseMove)
+        noteMoveOverNowPlaying(watched);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -205,6 +205,10 @@ void MainWindow::createMediaControls()
         m_quitting = true;
         close();
     });
+    // Made after a file loaded (the start makes them late): the desktop
+    // hears of that file at once, not only of the next one.
+    if (!m_currentPath.isEmpty())
+        updateNowPlaying();
 }
 
 void MainWindow::restoreSpeed()
@@ -239,7 +243,7 @@ void MainWindow::onFileLoaded()
             goToPage(QStringLiteral("player"));
         showVideo();
     } else {
-        m_videoStack->setCurrentWidget(m_nowPlaying);
+        showNowPlaying();
     }
 }
 
@@ -409,12 +413,20 @@ void MainWindow::updateNowPlaying()
 void MainWindow::onVideoPresence(bool hasVideo)
 {
     if (!hasVideo) {
-        m_videoStack->setCurrentWidget(m_nowPlaying);
+        showNowPlaying();
         return;
     }
     showVideo();
     if (!m_mini)
         goToPage(QStringLiteral("player"));
+}
+
+// A song after a video in full screen or the mini player: the floating bar,
+// hidden over the video, shows again and stays, as it does for a song.
+void MainWindow::showNowPlaying()
+{
+    m_videoStack->setCurrentWidget(m_nowPlaying);
+    showOverlayControls();
 }
 
 void MainWindow::showVideo()
@@ -441,7 +453,7 @@ void MainWindow::showVideo()
         // The toolkit makes the window again to draw it through OpenGL from
         // now on; the new one takes the focus the old one had, and keeps
         // the state and the normal size of the old one.
-        const bool active = isActiveWindow() && !isMinimized();
+        const bool active = hasKeys() && !isMinimized();
         const QRect normal = normalGeometry();
         m_videoStack->addWidget(m_video);
         restateWindow(normal);
@@ -476,8 +488,12 @@ void MainWindow::showFailure(const QString& text)
     const QString path = m_core->lastPath();
     const QString prefix = L("Não foi possível abrir: ", "Could not open: ");
     QString name;
-    if (text.startsWith(prefix))   // other messages name their entry with their own reason
+    // Other messages name their entry with their own reason. A link with no
+    // file name at the end of its path is named by itself.
+    if (text.startsWith(prefix))
         name = App::isUrl(path) ? linkName(path, m_core) : libraryTitle(path);
+    if (text.startsWith(prefix) && name.isEmpty() && App::isUrl(path) && QFileInfo(path).fileName().isEmpty())
+        name = path;
     if (!name.isEmpty())
         message = prefix + name + QStringLiteral(" (") + m_core->lastError() + QLatin1Char(')');
     const QList<QueueEntry> queue = m_core->queue();
@@ -675,7 +691,7 @@ void MainWindow::seekStep(double seconds)
 
 void MainWindow::changeVolume(double delta)
 {
-    const double v = m_core->volume() + delta;
+    const double v = m_core->volumeTarget() + delta;
     m_core->setVolume(v);
     App::set(QStringLiteral("audio/volume"), v);
     toast(QStringLiteral("Volume %1%").arg(qBound(0, int(v), 200)));

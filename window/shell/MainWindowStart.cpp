@@ -114,6 +114,7 @@ void MainWindow::settleStep()
 void MainWindow::buildVideo()
 {
     m_video = new MpvWidget(m_core);
+    m_video->setHomeWindow(this);
     m_video->grabFramebuffer();
     // Where the window cannot show the widget, libmpv finds no picture to
     // draw on and would fail each video whole, its sound with it: it
@@ -121,7 +122,12 @@ void MainWindow::buildVideo()
     if (!m_video->canShow())
         m_core->handle().set("vo", QStringLiteral("null"));
     connectVideo();
+    // A notice shown meanwhile moves into a native window of its own: it
+    // leaves its place in the window's picture first, or a copy stays there.
+    const bool noticeShown = m_toast->isVisible();
+    m_toast->hide();
     keepOverVideo(m_toast, 12);
+    m_toast->setVisible(noticeShown);
     m_engineRunning = true;
 }
 

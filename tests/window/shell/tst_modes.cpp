@@ -14,6 +14,7 @@
 #include "ToastReader.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -69,6 +70,13 @@ class TestModes : public QObject
     }
 
     ControlBar* bar() const { return m_window->m_controlBar; }
+
+    // The focus as a Tab press leaves it on a control.
+    void reachByKeys(QWidget* widget)
+    {
+        m_window->m_tabPressed = true;
+        widget->setFocus(Qt::TabFocusReason);
+    }
 
     QRect lowerRight(const QSize& size) const
     {
@@ -249,6 +257,23 @@ private slots:
         QCOMPARE(m_window->minimumSize(), QSize(420, 260));
     }
 
+    // In full screen the floating bar hides over a video and shows again
+    // when a song takes its place.
+    void barFollowsTheMediaInFullscreen()
+    {
+        QVERIFY(load({m_film, m_song}));
+        m_core->setPaused(false);
+        press(m_window.get(), Qt::Key_F);
+        QVERIFY(m_window->m_fullscreen);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->isVisible(), 10000);
+        QSignalSpy loaded(m_core.get(), &PlayerCore::fileLoaded);
+        m_core->next();
+        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY(bar()->isVisible());
+        press(m_window.get(), Qt::Key_Escape);
+        QVERIFY(!m_window->m_fullscreen);
+    }
+
     // Lists keep their arrows (keypad ones too) while Left and Space stay
     // with the window; a spin box, a tab bar and a card grid keep Left and
     // Right; the volume slider leaves Up to the window, a sidebar entry
@@ -299,28 +324,35 @@ private slots:
         QTRY_COMPARE(m_core->volume(), qMin(volume + 5, 200.0));
         bar()->queueButton->setChecked(false);
 
-        // A tab bar and a grid of cards the user went to take Left and
-        // Right; the sidebar's entries Up and Down, which show the next page.
+        // A tab bar, a grid of cards and a box the user went to by the
+        // keyboard take their keys; the sidebar's entries Up and Down,
+        // which show the next page.
         m_window->goToPage(QStringLiteral("music"));
         auto* tabs = m_window->m_pages.value(QStringLiteral("music"))->findChild<QTabBar*>();
         QVERIFY(tabs && tabs->isVisible());
         tabs->setCurrentIndex(0);
-        tabs->setFocus(Qt::MouseFocusReason);
+        reachByKeys(tabs);
         CardView cards(CardDelegate::Grid, false, m_window->m_content);
         for (int i = 0; i < 6; ++i)
             cards.model->appendRow(new QStandardItem(QString::number(i)));
         cards.resize(1000, 300);
+        QCheckBox box(m_window->m_content);
         m_spy.hits.clear();
         press(tabs, Qt::Key_Right);
         QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(tabs->property("keyFocus").toBool());   // ringed
         cards.show();
-        cards.setFocus(Qt::MouseFocusReason);
+        reachByKeys(&cards);
         cards.setCurrentIndex(cards.model->index(0, 0));
         press(&cards, Qt::Key_Right);
         QCOMPARE(cards.currentIndex().row(), 1);
+        box.show();
+        reachByKeys(&box);
+        press(&box, Qt::Key_Space);
+        QVERIFY(box.isChecked());
         const double kept = m_core->volume();
         QPushButton* music = m_window->m_navButtons.value(QStringLiteral("music"));
-        music->setFocus(Qt::MouseFocusReason);
+        reachByKeys(music);
         press(music, Qt::Key_Down);
         QCOMPARE(m_window->currentPageId(), QStringLiteral("playlists"));
         press(QApplication::focusWidget(), Qt::Key_Up);
@@ -328,6 +360,25 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), music);
         QCOMPARE(m_spy.hits, QStringList());
         QCOMPARE(m_core->volume(), kept);
+
+        // Clicked, the grid keeps Up and Down but Right seeks, and Space on
+        // the box pauses. A click on an entry gives the page the keys: from
+        // there, and on the player page, Up is the volume.
+        cards.setFocus(Qt::MouseFocusReason);
+        QVERIFY(!cards.property("keyFocus").toBool());
+        press(&cards, Qt::Key_Down);
+        QVERIFY(cards.currentIndex().row() > 1);   // the next row down
+        press(&cards, Qt::Key_Right);
+        box.setFocus(Qt::MouseFocusReason);
+        press(&box, Qt::Key_Space);
+        QVERIFY(box.isChecked());
+        QTest::mouseClick(m_window->m_navButtons.value(QStringLiteral("videos")), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), m_window->m_pages.value(QStringLiteral("videos")));
+        press(QApplication::focusWidget(), Qt::Key_7, Qt::ControlModifier);
+        press(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(m_window->currentPageId(), QStringLiteral("player"));
+        QCOMPARE(m_spy.hits, QStringList({"seek_fwd", "play_pause", "go_player", "vol_up"}));
+        QTRY_COMPARE(m_core->volume(), qMin(kept + 5, 200.0));
     }
 
     // Tab walks the Home page to its buttons; Return presses the one it is

@@ -7,7 +7,11 @@
 #include "TestEnv.h"
 #include "Theme.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QSignalSpy>
@@ -32,6 +36,22 @@ class TestStart : public QObject
         for (const QueueEntry& e : core->queue())
             paths << e.path;
         return paths;
+    }
+
+    // A property of the running player as a desktop client reads it.
+    static QVariant mprisProperty(const QString& name)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.orvel"), QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << name;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
+        if (value.canConvert<QDBusArgument>())
+            return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+        return value;
     }
 
     static bool mprisOnTheBus()
@@ -70,6 +90,35 @@ private slots:
     {
         m_watcher.kill();
         m_watcher.waitForFinished();
+    }
+
+    // The program started as a file manager starts it, with a song on its
+    // command line: the desktop's media controls, made late in the start,
+    // name that song from the first second and move it. (First: the cases
+    // below take the bus name in this process.)
+    void commandLineSongOnTheBus()
+    {
+        const QString song = m_dir.filePath(QStringLiteral("Canção.mp3"));
+        QVERIFY2(MediaGen::audio(song, 60.0, {{"title", "Canção Um"}, {"artist", "Artista A"}}),
+                 qPrintable(MediaGen::lastError()));
+        QProcess orvel;
+        orvel.setProcessChannelMode(QProcess::ForwardedChannels);
+        orvel.start(QStringLiteral(ORVEL_BINARY), {song});
+        QVERIFY(orvel.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(mprisProperty(QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing"), 30000);
+        const QVariantMap metadata = mprisProperty(QStringLiteral("Metadata")).toMap();
+        QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Canção Um"));
+        const auto track = metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
+        QVERIFY2(track.path().startsWith(QLatin1String("/org/orvel/track/")), qPrintable(track.path()));
+
+        QDBusMessage set = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.orvel"), QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("SetPosition"));
+        set << QVariant::fromValue(track) << qlonglong(40000000);
+        QCOMPARE(QDBusConnection::sessionBus().call(set, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(mprisProperty(QStringLiteral("Position")).toLongLong() >= 40000000, 10000);
+        orvel.terminate();
+        QVERIFY(orvel.waitForFinished(20000));
     }
 
     // Shown before the engine runs, the window opens on Home and makes a
@@ -129,10 +178,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.openFromCommandLine({m_film, second}, false);
         window.enqueue({third});
+        // Keys pressed meanwhile count, each from the one before.
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        const double volume = core.volume();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(&window, Qt::Key_Up);
+        QTest::keyClick(&window, Qt::Key_M);
         QTest::qWait(50);
         QVERIFY(core.queue().isEmpty());
 
         QVERIFY(startEngine(&core, &window));
+        QCOMPARE(core.handle().getDouble("volume", 0), volume + 20);
+        QVERIFY(core.handle().getFlag("mute", false));
         QTRY_COMPARE_WITH_TIMEOUT(queued(&core), (QStringList{m_film, second, third}), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(core.path(), m_film, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(core.position() >= 11.0, 10000);
