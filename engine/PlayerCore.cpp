@@ -63,9 +63,8 @@ bool PlayerCore::init(QString* error)
     registerHooks();
     mpv()->set_wakeup_callback(h, &PlayerCore::wakeup, this);
     applySavedAudio();
-    const QString device = App::get(QStringLiteral("audio/device"), QStringLiteral("auto")).toString();
-    if (device != QLatin1String("auto"))
-        m_handle.set("audio-device", device);
+    m_device = App::get(QStringLiteral("audio/device"), QStringLiteral("auto")).toString();
+    useAvailableDevice(false);
     return true;
 }
 

@@ -180,6 +180,10 @@ signals:
     void shuffleChanged();
     void videoPresenceChanged(bool hasVideo);
     void errorMessage(const QString& msg);
+    // The output device chosen is not there: the system's default plays
+    // meanwhile, and the choice stays for when it returns. Told once per
+    // absence, when a file opens.
+    void deviceMissing(const QString& device);
     // A stream's connection ended before the stream did (a live stream is
     // then loaded again, once).
     void connectionLost();
@@ -236,6 +240,7 @@ private:
 
     // Subtitle candidates vetted before each load (PlayerCoreSubtitles.cpp)
     void registerHooks();
+    void useAvailableDevice(bool tell);
     void handleHook(const mpv_event* event);
     void checkSubtitles(quint64 hookId, const QString& path);
 
@@ -259,6 +264,8 @@ private:
     // report of an earlier value, read before the last change, is stale.
     std::optional<double> m_volumeAsked;
     std::optional<bool> m_muteAsked;
+    QString m_device = QStringLiteral("auto");   // the output chosen, present or not
+    QString m_missingTold;                       // the absent device the user was told of
     double m_lastPosition = 0;
     double m_lastDuration = 0;
     QString m_lastPath;

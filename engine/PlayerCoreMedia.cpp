@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 QString idOrNo(qint64 id)
@@ -101,9 +103,40 @@ QString PlayerCore::screenshot(bool withSubs)
     return code < 0 ? QString() : file;
 }
 
+// After an output that failed there is none to move to the new device:
+// the file that plays gets a new one, so the sound comes back at once.
 void PlayerCore::setAudioDevice(const QString& name)
 {
+    m_device = name;
+    m_missingTold.clear();
     m_handle.set("audio-device", name);
+    // libmpv drops the audio track whose output failed: it is taken again.
+    const QList<MediaTrack> sound = tracksOfType(QStringLiteral("audio"));
+    if (!m_fileActive || sound.isEmpty() || !m_handle.getString("current-ao").isEmpty())
+        return;
+    const auto chosen = std::find_if(sound.cbegin(), sound.cend(), [](const MediaTrack& t) { return t.selected; });
+    const qint64 track = chosen != sound.cend() ? chosen->id : sound.first().id;
+    m_handle.set("aid", QStringLiteral("no"));
+    m_handle.set("aid", QString::number(track));
+}
+
+// A device that went away (a headset unplugged) would leave every file
+// that opens a new output mute or refused: the system's default plays
+// until it is back.
+void PlayerCore::useAvailableDevice(bool tell)
+{
+    bool listed = m_device == QLatin1String("auto");
+    for (const QVariant& entry : audioDevices())
+        listed = listed || entry.toMap().value(QStringLiteral("name")).toString() == m_device;
+    const QString use = listed ? m_device : QStringLiteral("auto");
+    if (m_handle.getString("audio-device") != use)
+        m_handle.set("audio-device", use);
+    if (listed) {
+        m_missingTold.clear();
+    } else if (tell && m_missingTold != m_device) {
+        m_missingTold = m_device;
+        emit deviceMissing(m_device);
+    }
 }
 
 QVariantList PlayerCore::audioDevices() const

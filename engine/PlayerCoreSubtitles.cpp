@@ -142,6 +142,8 @@ void PlayerCore::handleHook(const mpv_event* event)
     const auto* hook = static_cast<const mpv_event_hook*>(event->data);
     if (!hook)
         return;
+    // Before the file opens its sound output.
+    useAvailableDevice(true);
     const QString path = m_handle.getString("path");
     const bool local = !path.contains(QLatin1String("://")) || path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
     if (qstrcmp(hook->name, "on_load") != 0 || path.isEmpty() || !local) {

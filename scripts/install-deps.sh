@@ -11,7 +11,7 @@ PACKAGES=(
   libtag1-dev zlib1g-dev
   fonts-inter
   ffmpeg xvfb xauth libgl1-mesa-dri dbus dbus-x11 procps openbox x11-utils xdotool
-  playerctl libglib2.0-bin desktop-file-utils
+  playerctl libglib2.0-bin desktop-file-utils pulseaudio pulseaudio-utils
 )
 
 missing=()

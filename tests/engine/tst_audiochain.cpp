@@ -5,6 +5,7 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -49,6 +50,53 @@ struct Pcm {
     }
 };
 
+// A user-level PulseAudio with two null sinks, "speakers" (the default) and
+// "headphones", in this test's private runtime folder, as a desktop has.
+struct SoundServer {
+    QString headphones;   // the module to unload, as a headset unplugged
+
+    static bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
+    {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(20000) || p.exitCode() != 0)
+            return false;
+        if (out)
+            *out = p.readAllStandardOutput().trimmed();
+        return true;
+    }
+
+    bool start()
+    {
+        QByteArray module;
+        if (!run(QStringLiteral("pulseaudio"), {"--daemonize=yes", "--exit-idle-time=-1", "-n",
+                                                "--load=module-native-protocol-unix"}))
+            return false;
+        const bool sinks = run(QStringLiteral("pactl"), {"load-module", "module-null-sink", "sink_name=speakers"})
+            && run(QStringLiteral("pactl"), {"load-module", "module-null-sink", "sink_name=headphones"}, &module)
+            && run(QStringLiteral("pactl"), {"set-default-sink", "speakers"});
+        headphones = QString::fromLatin1(module);
+        return sinks;
+    }
+
+    static void stop() { run(QStringLiteral("pulseaudio"), {"--kill"}); }
+
+    // The level of what reaches the sink over half a second, in dB.
+    static double level(const QString& sink)
+    {
+        QProcess rec;
+        rec.start(QStringLiteral("parec"), {"-d", sink + ".monitor", "--format=s16le", "--rate=44100", "--channels=1"});
+        QTest::qWait(500);
+        rec.kill();
+        rec.waitForFinished(5000);
+        const QByteArray d = rec.readAllStandardOutput();
+        double sum = 0;
+        for (qsizetype i = 0; i + 2 <= d.size(); i += 2)
+            sum += std::pow(qFromLittleEndian<qint16>(d.constData() + i) / 32768.0, 2);
+        return d.size() >= 2 ? 10 * std::log10(sum / double(d.size() / 2) + 1e-12) : -120;
+    }
+};
+
 }  // namespace
 
 class TestAudioChain : public QObject
@@ -62,6 +110,8 @@ private slots:
     {
         m_warnings = std::make_unique<MessageCapture>(QtWarningMsg);
     }
+
+    void cleanupTestCase() { SoundServer::stop(); }
 
     // A core whose sound goes into a WAV file.
     std::unique_ptr<PlayerCore> pcmCore(const QString& wav)
@@ -270,6 +320,48 @@ private slots:
         core.setRepeat(PlayerCore::RepeatOne);
         QTRY_COMPARE_WITH_TIMEOUT(core.fadeLevel(), 1.0, kWait);
         QVERIFY2(m_warnings->messages().isEmpty(), qPrintable(m_warnings->messages().join('\n')));
+    }
+
+    // On a sound server: a stored device that is gone plays on the default
+    // output with the notice, and keeps its place in the settings; a device
+    // chosen while a file plays without output carries its sound at once.
+    void outputDevicesComeAndGo()
+    {
+        SoundServer server;
+        QVERIFY2(server.start(), "pulseaudio and pactl are needed: run scripts/install-deps.sh");
+        const QString song = tone("device.wav", 60);
+        const QString clip = m_dir.path() + "/device.mp4";
+        QVERIFY2(!song.isEmpty() && MediaGen::video(clip, 60), qPrintable(MediaGen::lastError()));
+        const QByteArray saved = qgetenv("ORVEL_OPT");
+        qputenv("ORVEL_OPT", "vo=null");   // the server's own output
+        App::set(QStringLiteral("audio/device"), QStringLiteral("pulse/headphones"));
+        QVERIFY(SoundServer::run(QStringLiteral("pactl"), {"unload-module", server.headphones}));
+        {
+            PlayerCore core;
+            QSignalSpy missing(&core, &PlayerCore::deviceMissing);
+            QVERIFY(core.init(nullptr));
+            core.openFiles({song});
+            QTRY_COMPARE_WITH_TIMEOUT(missing.count(), 1, kWait);
+            QCOMPARE(missing.first().first().toString(), QStringLiteral("pulse/headphones"));
+            QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.position() > 0.5, kWait);
+            QVERIFY(SoundServer::level(QStringLiteral("speakers")) > -40);
+            QCOMPARE(App::get(QStringLiteral("audio/device")).toString(), QStringLiteral("pulse/headphones"));
+
+            // The server gone, a video plays without sound; back, the
+            // device chosen brings the sound of that video.
+            SoundServer::stop();
+            core.openFiles({clip});
+            QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.path() == clip && core.position() > 0.5, kWait);
+            QVERIFY(core.handle().getString("current-ao").isEmpty());
+            QVERIFY(server.start());
+            core.setAudioDevice(QStringLiteral("pulse/speakers"));
+            QTRY_VERIFY_WITH_TIMEOUT(!core.handle().getString("current-ao").isEmpty(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level(QStringLiteral("speakers")) > -40, kWait);
+            core.stop();
+        }
+        SoundServer::stop();
+        qputenv("ORVEL_OPT", saved);
+        App::set(QStringLiteral("audio/device"), QStringLiteral("auto"));
     }
 };
 

@@ -167,6 +167,12 @@ void MainWindow::connectCore()
             storeLateLength(m_currentPath, m_core->duration());
     });
     connect(m_core, &PlayerCore::errorMessage, this, &MainWindow::showFailure);
+    connect(m_core, &PlayerCore::deviceMissing, this, [this](const QString& device) {
+        toastFor(L("Saída de som %1 não encontrada: tocando na saída padrão",
+                   "Sound output %1 not found: playing on the default output")
+                     .arg(device),
+                 kNoticeMs);
+    });
     m_failTimer.setSingleShot(true);
     m_failTimer.setInterval(250);
     connect(&m_failTimer, &QTimer::timeout, this, [this] { toastFor(m_failText, kNoticeMs); });
