@@ -99,6 +99,8 @@ public:
     // The media information sheet as an HTML table.
     QString mediaInfo() const;
     QVariantList audioDevices() const;
+    // The outputs a user can mean, "auto" first (see PlayerCoreMedia.cpp).
+    QVariantList outputDevices() const;
     // The preferred subtitle languages when "subs/lang" is not stored: those
     // of the interface language. The settings page shows the same list.
     static QString defaultSubtitleLanguages();
@@ -184,6 +186,9 @@ signals:
     // meanwhile, and the choice stays for when it returns. Told once per
     // absence, when a file opens.
     void deviceMissing(const QString& device);
+    // A file with sound plays without any: no output could be opened (the
+    // sound server is away). Told once per file.
+    void soundOutputMissing();
     // A stream's connection ended before the stream did (a live stream is
     // then loaded again, once).
     void connectionLost();
@@ -241,6 +246,7 @@ private:
     // Subtitle candidates vetted before each load (PlayerCoreSubtitles.cpp)
     void registerHooks();
     void useAvailableDevice(bool tell);
+    void noteSoundOutput();
     void handleHook(const mpv_event* event);
     void checkSubtitles(quint64 hookId, const QString& path);
 
@@ -266,6 +272,8 @@ private:
     std::optional<bool> m_muteAsked;
     QString m_device = QStringLiteral("auto");   // the output chosen, present or not
     QString m_missingTold;                       // the absent device the user was told of
+    bool m_audioTouched = false;   // the user chose an audio track (or none) for this file
+    bool m_noOutputTold = false;   // this file's missing sound output was told
     double m_lastPosition = 0;
     double m_lastDuration = 0;
     QString m_lastPath;

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -229,6 +230,14 @@ void PlayerCore::handleEvent(const mpv_event* event)
 void PlayerCore::onStartFile(qint64 entryId)
 {
     m_fileActive = false;
+    m_audioTouched = false;
+    m_noOutputTold = false;
+    // After a fade-out the next file starts from silence, not at the level
+    // the fade-out stopped at; its fade-in begins once it has loaded.
+    if (m_fadeInPending && m_fadeLevel > 0) {
+        m_fadeLevel = 0;
+        afCommand(QStringLiteral("fade"), QStringLiteral("volume"), AudioChain::levelText(0));
+    }
     syncFilterChain();
     m_lastPosition = 0;
     m_lastDuration = 0;
@@ -572,6 +581,20 @@ void PlayerCore::storeTracks(const QVariantList& list)
         m_hasVideo = video;
         emit videoPresenceChanged(m_hasVideo);
     }
+    noteSoundOutput();
+}
+
+// libmpv drops the audio track of a playing file whose output could not
+// be opened: a file with sound that plays with none selected, though the
+// user chose nothing of the kind, has no output.
+void PlayerCore::noteSoundOutput()
+{
+    const QList<MediaTrack> sound = tracksOfType(QStringLiteral("audio"));
+    const bool none = std::none_of(sound.cbegin(), sound.cend(), [](const MediaTrack& t) { return t.selected; });
+    if (!m_fileActive || m_audioTouched || m_noOutputTold || sound.isEmpty() || !none)
+        return;
+    m_noOutputTold = true;
+    emit soundOutputMissing();
 }
 
 void PlayerCore::storeChapters(const QVariantList& list)

@@ -42,6 +42,7 @@ void PlayerCore::setTrack(const QString& type, qint64 id)
     const char* prop = type == QLatin1String("video")   ? "vid"
                        : type == QLatin1String("audio") ? "aid"
                                                         : "sid";
+    m_audioTouched = m_audioTouched || prop[0] == 'a';
     m_handle.set(prop, idOrNo(id));
 }
 
@@ -50,6 +51,7 @@ void PlayerCore::cycleTrack(const QString& type)
     const QString what = type == QLatin1String("audio") || type == QLatin1String("video")
         ? type
         : QStringLiteral("sub");
+    m_audioTouched = m_audioTouched || what == QLatin1String("audio");
     m_handle.command({QStringLiteral("cycle"), what});
 }
 
@@ -125,7 +127,9 @@ void PlayerCore::setAudioDevice(const QString& name)
 // until it is back.
 void PlayerCore::useAvailableDevice(bool tell)
 {
-    bool listed = m_device == QLatin1String("auto");
+    if (m_device == QLatin1String("auto"))
+        return;   // nothing to look for: libmpv's list takes a while to read
+    bool listed = false;
     for (const QVariant& entry : audioDevices())
         listed = listed || entry.toMap().value(QStringLiteral("name")).toString() == m_device;
     const QString use = listed ? m_device : QStringLiteral("auto");
@@ -142,6 +146,34 @@ void PlayerCore::useAvailableDevice(bool tell)
 QVariantList PlayerCore::audioDevices() const
 {
     return m_handle.getNode("audio-device-list").toList();
+}
+
+// "auto", and the devices of the sound server (PulseAudio, PipeWire) when
+// one runs; without one, ALSA's sound cards. ALSA's plug-ins (rate
+// converters, up- and down-mixers, the OSS emulation) are no outputs of
+// this machine: chosen, they stop the sound. The device chosen is kept in
+// view whatever it is.
+QVariantList PlayerCore::outputDevices() const
+{
+    const QVariantList all = audioDevices();
+    QString server;
+    for (const QVariant& entry : all) {
+        const QString name = entry.toMap().value(QStringLiteral("name")).toString();
+        if (name.startsWith(QLatin1String("pulse/")) || name.startsWith(QLatin1String("pipewire/"))) {
+            server = name.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
+            break;
+        }
+    }
+    QVariantList shown;
+    for (const QVariant& entry : all) {
+        const QString name = entry.toMap().value(QStringLiteral("name")).toString();
+        const bool card = name.startsWith(QLatin1String("alsa/"))
+            && (name.contains(QLatin1String("CARD=")) || name.contains(QLatin1String("hw:")));
+        if (name == QLatin1String("auto") || name == m_device
+            || (server.isEmpty() ? card : name.startsWith(server)))
+            shown << entry;
+    }
+    return shown;
 }
 
 QString PlayerCore::mediaInfo() const

@@ -182,7 +182,7 @@ void SettingsPage::refreshAudioDevices()
     const QString stored = App::get(QStringLiteral("audio/device"), QStringLiteral("auto")).toString();
     const QString automatic = L("Automática (padrão do sistema)", "Automatic (system default)");
     m_devices->clear();
-    for (const QVariant& entry : m_host->core()->audioDevices()) {
+    for (const QVariant& entry : m_host->core()->outputDevices()) {
         const QVariantMap map = entry.toMap();
         const QString name = map.value(QStringLiteral("name")).toString();
         QString text = name == QLatin1String("auto") ? automatic : map.value(QStringLiteral("description")).toString();

@@ -339,6 +339,7 @@ private slots:
         {
             PlayerCore core;
             QSignalSpy missing(&core, &PlayerCore::deviceMissing);
+            QSignalSpy silent(&core, &PlayerCore::soundOutputMissing);
             QVERIFY(core.init(nullptr));
             core.openFiles({song});
             QTRY_COMPARE_WITH_TIMEOUT(missing.count(), 1, kWait);
@@ -353,6 +354,7 @@ private slots:
             core.openFiles({clip});
             QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.path() == clip && core.position() > 0.5, kWait);
             QVERIFY(core.handle().getString("current-ao").isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(silent.count(), 1, kWait);   // told, once
             QVERIFY(server.start());
             core.setAudioDevice(QStringLiteral("pulse/speakers"));
             QTRY_VERIFY_WITH_TIMEOUT(!core.handle().getString("current-ao").isEmpty(), kWait);

@@ -197,14 +197,17 @@ private slots:
         App::set("audio/device", "nowhere");
         page.refreshAudioDevices();
         QComboBox* devices = field<QComboBox>(page, "Saída de som");
-        QVERIFY(devices->count() > 1);
         QCOMPARE(devices->currentIndex(), 0);
         QCOMPARE(devices->currentText(), QString("Automática (padrão do sistema)"));
         QCOMPARE(App::get("audio/device").toString(), QString("nowhere"));
-        const QString chosen = devices->itemData(1).toString();
-        emit devices->activated(1);
-        QCOMPARE(App::get("audio/device").toString(), chosen);
-        QCOMPARE(mpv.getString("audio-device"), chosen);
+        // ALSA's plug-ins are no outputs to offer; its cards and a sound server's devices are.
+        for (int i = 0; i < devices->count(); ++i) {
+            const QString name = devices->itemData(i).toString();
+            QVERIFY2(!name.startsWith("alsa/") || name.contains("CARD=") || name.contains("hw:"), qPrintable(name));
+        }
+        emit devices->activated(0);
+        QCOMPARE(App::get("audio/device").toString(), QString("auto"));
+        QCOMPARE(mpv.getString("audio-device"), QString("auto"));
 
         QComboBox* language = field<QComboBox>(page, "Idioma");
         language->setCurrentIndex(1);

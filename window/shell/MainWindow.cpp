@@ -564,6 +564,8 @@ void MainWindow::goToPage(const QString& id)
         entry->setChecked(true);
     if (id == QLatin1String("recents"))
         m_recentsPage->refresh();
+    else if (id == QLatin1String("settings") && m_engineRunning)
+        m_settingsPage->refreshAudioDevices();   // a headset may have come or gone since
     else if (id == QLatin1String("home"))
         m_homePage->refresh();
     if (player && m_core->hasVideo())

@@ -353,7 +353,7 @@ void MainWindow::fillAudioDeviceMenu(QMenu* menu)
     resetMenu(menu);
     const QString current = m_core->handle().getString("audio-device");
     auto* group = new QActionGroup(menu);
-    for (const QVariant& entry : m_core->audioDevices()) {
+    for (const QVariant& entry : m_core->outputDevices()) {
         const QVariantMap device = entry.toMap();
         const QString name = device.value(QStringLiteral("name")).toString();
         QString description = device.value(QStringLiteral("description")).toString();

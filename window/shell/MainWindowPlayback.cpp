@@ -167,6 +167,9 @@ void MainWindow::connectCore()
             storeLateLength(m_currentPath, m_core->duration());
     });
     connect(m_core, &PlayerCore::errorMessage, this, &MainWindow::showFailure);
+    connect(m_core, &PlayerCore::soundOutputMissing, this, [this] {
+        toastFor(L("Sem saída de som: tocando sem áudio", "No sound output: playing without sound"), kNoticeMs);
+    });
     connect(m_core, &PlayerCore::deviceMissing, this, [this](const QString& device) {
         toastFor(L("Saída de som %1 não encontrada: tocando na saída padrão",
                    "Sound output %1 not found: playing on the default output")
