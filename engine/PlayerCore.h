@@ -189,6 +189,9 @@ signals:
     // A file with sound plays without any: no output could be opened (the
     // sound server is away). Told once per file.
     void soundOutputMissing();
+    // The output failed under a song that played: it waits, paused where
+    // it was, for play or another device.
+    void soundOutputLost();
     // A stream's connection ended before the stream did (a live stream is
     // then loaded again, once).
     void connectionLost();
@@ -247,6 +250,8 @@ private:
     void registerHooks();
     void useAvailableDevice(bool tell);
     void noteSoundOutput();
+    void keepLostFile(const QString& path, double position);
+    bool restoreOutput();
     void handleHook(const mpv_event* event);
     void checkSubtitles(quint64 hookId, const QString& path);
 
@@ -274,6 +279,10 @@ private:
     QString m_missingTold;                       // the absent device the user was told of
     bool m_audioTouched = false;   // the user chose an audio track (or none) for this file
     bool m_noOutputTold = false;   // this file's missing sound output was told
+    bool m_outputLost = false;     // a song waits on no output for a real one
+    QString m_lostPath;
+    double m_lostPosition = 0;     // where it goes once it has opened again
+    QString m_aoBefore;            // the outputs libmpv was given before
     double m_lastPosition = 0;
     double m_lastDuration = 0;
     QString m_lastPath;

@@ -285,6 +285,7 @@ QString PlayerCore::entryPath(qint64 entryId)
 // the length are those of the entry started last only when it is that one.
 void PlayerCore::onEndFile(qint64 entryId, int reason, int error)
 {
+    const bool wasPlaying = m_fileActive && entryId == m_entryId;
     m_fileActive = false;
     // A playlist file or a link list gave way to its entries.
     if (reason == MPV_END_FILE_REASON_REDIRECT)
@@ -293,7 +294,12 @@ void PlayerCore::onEndFile(qint64 entryId, int reason, int error)
     m_lastPath = started ? m_entryPath : entryPath(entryId);
     const double position = started ? m_lastPosition : 0;
     const double duration = started ? m_lastDuration : 0;
-    if (reason == MPV_END_FILE_REASON_ERROR) {
+    const bool outputFailed = reason == MPV_END_FILE_REASON_ERROR && error == MPV_ERROR_AO_INIT_FAILED;
+    if (outputFailed && wasPlaying)
+        keepLostFile(m_lastPath, position);
+    // Neither that song nor what libmpv went on to meanwhile is a file that
+    // could not be opened.
+    if (reason == MPV_END_FILE_REASON_ERROR && !(outputFailed && m_outputLost)) {
         m_lastError = errorReason(error);
         emit errorMessage(L("Não foi possível abrir: ", "Could not open: ") + QFileInfo(m_lastPath).fileName()
                           + QStringLiteral(" (") + m_lastError + QLatin1Char(')'));
@@ -330,6 +336,10 @@ void PlayerCore::finishFileLoaded()
         startFadeIn();
     applyLoadedFile(file);
     m_fileActive = true;
+    if (m_outputLost && m_lostPosition > 0 && m_path == m_lostPath) {
+        seekAbsolute(m_lostPosition);
+        m_lostPosition = 0;
+    }
     m_redirectDepth.clear();
     m_redirectOrigin.clear();
     emit fileLoaded();

@@ -112,6 +112,8 @@ void PlayerCore::setAudioDevice(const QString& name)
     m_device = name;
     m_missingTold.clear();
     m_handle.set("audio-device", name);
+    if (restoreOutput())
+        return;
     // libmpv drops the audio track whose output failed: it is taken again.
     const QList<MediaTrack> sound = tracksOfType(QStringLiteral("audio"));
     if (!m_fileActive || sound.isEmpty() || !m_handle.getString("current-ao").isEmpty())
@@ -120,6 +122,41 @@ void PlayerCore::setAudioDevice(const QString& name)
     const qint64 track = chosen != sound.cend() ? chosen->id : sound.first().id;
     m_handle.set("aid", QStringLiteral("no"));
     m_handle.set("aid", QString::number(track));
+}
+
+// The sound server went away under a song: libmpv ended it as a file it
+// could not open. The entry opens again, paused where it was, on no output
+// at all, so that its place and the queue stay; play or a device chosen
+// gives it a real output again.
+void PlayerCore::keepLostFile(const QString& path, double position)
+{
+    int index = m_playlistPos >= 0 && m_playlistPos < m_queue.size() && m_queue[m_playlistPos].path == path
+        ? m_playlistPos
+        : -1;
+    for (int i = 0; index < 0 && i < m_queue.size(); ++i)
+        index = m_queue[i].path == path ? i : -1;
+    if (index < 0)
+        return;
+    if (!m_outputLost)
+        m_aoBefore = m_handle.getString("ao");
+    m_outputLost = true;
+    m_lostPath = path;
+    m_lostPosition = position;
+    m_handle.set("ao", QStringLiteral("null"));
+    m_handle.setFlag("pause", true);
+    m_handle.setInt("playlist-pos", index);
+    emit soundOutputLost();
+}
+
+// True when the output had been lost: the one asked for is tried again.
+bool PlayerCore::restoreOutput()
+{
+    if (!m_outputLost)
+        return false;
+    m_outputLost = false;
+    m_handle.set("ao", m_aoBefore);
+    m_handle.command({QStringLiteral("ao-reload")});
+    return true;
 }
 
 // A device that went away (a headset unplugged) would leave every file

@@ -184,6 +184,10 @@ void PlayerCore::prev()
 
 void PlayerCore::togglePause()
 {
+    if (m_paused && restoreOutput()) {
+        m_handle.setFlag("pause", false);
+        return;
+    }
     if (m_idle && !m_queue.isEmpty()) {
         playIndex(m_playlistPos < 0 ? 0 : m_playlistPos);
         return;
@@ -196,6 +200,8 @@ void PlayerCore::togglePause()
 
 void PlayerCore::setPaused(bool paused)
 {
+    if (!paused)
+        restoreOutput();
     m_handle.setFlag("pause", paused);
 }
 

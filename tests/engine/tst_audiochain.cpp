@@ -359,6 +359,22 @@ private slots:
             core.setAudioDevice(QStringLiteral("pulse/speakers"));
             QTRY_VERIFY_WITH_TIMEOUT(!core.handle().getString("current-ao").isEmpty(), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level(QStringLiteral("speakers")) > -40, kWait);
+
+            // The server stops under a song: it waits, paused where it was,
+            // and plays on from there once the server is back.
+            QSignalSpy lost(&core, &PlayerCore::soundOutputLost);
+            core.openFiles({song, clip});
+            QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.path() == song && core.position() > 2, kWait);
+            SoundServer::stop();
+            QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.path() == song && core.isPaused(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(core.position() > 1.5, kWait);
+            QCOMPARE(core.queue().size(), 2);
+            QVERIFY(server.start());
+            core.setPaused(false);
+            QTRY_VERIFY_WITH_TIMEOUT(!core.handle().getString("current-ao").isEmpty(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level(QStringLiteral("speakers")) > -40, kWait);
+            QCOMPARE(core.path(), song);
             core.stop();
         }
         SoundServer::stop();

@@ -167,6 +167,8 @@ void MainWindow::connectCore()
             storeLateLength(m_currentPath, m_core->duration());
     });
     connect(m_core, &PlayerCore::errorMessage, this, &MainWindow::showFailure);
+    connect(m_core, &PlayerCore::soundOutputLost, this,
+            [this] { toastFor(L("Saída de som perdida", "Sound output lost"), kNoticeMs); });
     connect(m_core, &PlayerCore::soundOutputMissing, this, [this] {
         toastFor(L("Sem saída de som: tocando sem áudio", "No sound output: playing without sound"), kNoticeMs);
     });
