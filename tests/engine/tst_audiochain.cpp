@@ -375,6 +375,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!core.handle().getString("current-ao").isEmpty(), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level(QStringLiteral("speakers")) > -40, kWait);
             QCOMPARE(core.path(), song);
+            // Lost again, another file opened plays on the real output.
+            SoundServer::stop();
+            QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 2, kWait);
+            QVERIFY(server.start());
+            core.playIndex(1);
+            QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.path() == clip, kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(core.handle().getString("current-ao"), QStringLiteral("pulse"), kWait);
             core.stop();
         }
         SoundServer::stop();
