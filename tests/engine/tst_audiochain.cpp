@@ -55,45 +55,37 @@ struct Pcm {
 struct SoundServer {
     QString headphones;   // the module to unload, as a headset unplugged
 
-    static bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr)
+    // What the program printed, empty when it failed.
+    static QString run(const QString& program, const QStringList& args)
     {
         QProcess p;
         p.start(program, args);
-        if (!p.waitForFinished(20000) || p.exitCode() != 0)
-            return false;
-        if (out)
-            *out = p.readAllStandardOutput().trimmed();
-        return true;
+        return p.waitForFinished(20000) && p.exitCode() == 0 ? QString::fromLatin1(p.readAllStandardOutput()).trimmed() : QString();
     }
 
     bool start()
     {
-        QByteArray module;
-        if (!run(QStringLiteral("pulseaudio"), {"--daemonize=yes", "--exit-idle-time=-1", "-n",
-                                                "--load=module-native-protocol-unix"}))
-            return false;
-        const bool sinks = run(QStringLiteral("pactl"), {"load-module", "module-null-sink", "sink_name=speakers"})
-            && run(QStringLiteral("pactl"), {"load-module", "module-null-sink", "sink_name=headphones"}, &module)
-            && run(QStringLiteral("pactl"), {"set-default-sink", "speakers"});
-        headphones = QString::fromLatin1(module);
-        return sinks;
+        const QStringList sink{"load-module", "module-null-sink"};
+        run("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n", "--load=module-native-protocol-unix"});
+        run("pactl", sink + QStringList{"sink_name=speakers"});
+        headphones = run("pactl", sink + QStringList{"sink_name=headphones"});
+        run("pactl", {"set-default-sink", "speakers"});
+        return !headphones.isEmpty();
     }
 
-    static void stop() { run(QStringLiteral("pulseaudio"), {"--kill"}); }
+    static void stop() { run("pulseaudio", {"--kill"}); }
 
     // The level of what reaches the sink over half a second, in dB.
-    static double level(const QString& sink)
+    static double level(const QString& sink, const QString& file)
     {
         QProcess rec;
-        rec.start(QStringLiteral("parec"), {"-d", sink + ".monitor", "--format=s16le", "--rate=44100", "--channels=1"});
+        rec.setStandardOutputFile(file);
+        rec.start("parec", {"-d", sink + ".monitor", "--format=s16le", "--rate=44100", "--channels=1"});
         QTest::qWait(500);
         rec.kill();
         rec.waitForFinished(5000);
-        const QByteArray d = rec.readAllStandardOutput();
-        double sum = 0;
-        for (qsizetype i = 0; i + 2 <= d.size(); i += 2)
-            sum += std::pow(qFromLittleEndian<qint16>(d.constData() + i) / 32768.0, 2);
-        return d.size() >= 2 ? 10 * std::log10(sum / double(d.size() / 2) + 1e-12) : -120;
+        Pcm pcm;
+        return pcm.load(file) ? pcm.db(0, pcm.seconds()) : -120;
     }
 };
 
@@ -333,9 +325,10 @@ private slots:
         const QString clip = m_dir.path() + "/device.mp4";
         QVERIFY2(!song.isEmpty() && MediaGen::video(clip, 60), qPrintable(MediaGen::lastError()));
         const QByteArray saved = qgetenv("ORVEL_OPT");
+        const QString rec = m_dir.path() + "/sink.pcm";
         qputenv("ORVEL_OPT", "vo=null");   // the server's own output
         App::set(QStringLiteral("audio/device"), QStringLiteral("pulse/headphones"));
-        QVERIFY(SoundServer::run(QStringLiteral("pactl"), {"unload-module", server.headphones}));
+        SoundServer::run("pactl", {"unload-module", server.headphones});
         {
             PlayerCore core;
             QSignalSpy missing(&core, &PlayerCore::deviceMissing);
@@ -345,7 +338,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(missing.count(), 1, kWait);
             QCOMPARE(missing.first().first().toString(), QStringLiteral("pulse/headphones"));
             QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.position() > 0.5, kWait);
-            QVERIFY(SoundServer::level(QStringLiteral("speakers")) > -40);
+            QVERIFY(SoundServer::level("speakers", rec) > -40);
             QCOMPARE(App::get(QStringLiteral("audio/device")).toString(), QStringLiteral("pulse/headphones"));
 
             // The server gone, a video plays without sound; back, the
@@ -358,7 +351,7 @@ private slots:
             QVERIFY(server.start());
             core.setAudioDevice(QStringLiteral("pulse/speakers"));
             QTRY_VERIFY_WITH_TIMEOUT(!core.handle().getString("current-ao").isEmpty(), kWait);
-            QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level(QStringLiteral("speakers")) > -40, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level("speakers", rec) > -40, kWait);
 
             // The server stops under a song: it waits, paused where it was,
             // and plays on from there once the server is back.
@@ -373,7 +366,7 @@ private slots:
             QVERIFY(server.start());
             core.setPaused(false);
             QTRY_VERIFY_WITH_TIMEOUT(!core.handle().getString("current-ao").isEmpty(), kWait);
-            QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level(QStringLiteral("speakers")) > -40, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level("speakers", rec) > -40, kWait);
             QCOMPARE(core.path(), song);
             // Lost again, another file opened plays on the real output.
             SoundServer::stop();

@@ -41,17 +41,12 @@ class TestStart : public QObject
     // A property of the running player as a desktop client reads it.
     static QVariant mprisProperty(const QString& name)
     {
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            QStringLiteral("org.mpris.MediaPlayer2.orvel"), QStringLiteral("/org/mpris/MediaPlayer2"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall("org.mpris.MediaPlayer2.orvel", "/org/mpris/MediaPlayer2",
+                                                          "org.freedesktop.DBus.Properties", "Get");
         get << QStringLiteral("org.mpris.MediaPlayer2.Player") << name;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return {};
-        const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
-        if (value.canConvert<QDBusArgument>())
-            return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
-        return value;
+        const QVariant value = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000).arguments().value(0)
+                                   .value<QDBusVariant>().variant();
+        return value.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(value.value<QDBusArgument>()) : value;
     }
 
     static bool mprisOnTheBus()
@@ -111,9 +106,8 @@ private slots:
         const auto track = metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
         QVERIFY2(track.path().startsWith(QLatin1String("/org/orvel/track/")), qPrintable(track.path()));
 
-        QDBusMessage set = QDBusMessage::createMethodCall(
-            QStringLiteral("org.mpris.MediaPlayer2.orvel"), QStringLiteral("/org/mpris/MediaPlayer2"),
-            QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("SetPosition"));
+        QDBusMessage set = QDBusMessage::createMethodCall("org.mpris.MediaPlayer2.orvel", "/org/mpris/MediaPlayer2",
+                                                          "org.mpris.MediaPlayer2.Player", "SetPosition");
         set << QVariant::fromValue(track) << qlonglong(40000000);
         QCOMPARE(QDBusConnection::sessionBus().call(set, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY_WITH_TIMEOUT(mprisProperty(QStringLiteral("Position")).toLongLong() >= 40000000, 10000);
