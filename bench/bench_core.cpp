@@ -1,12 +1,14 @@
 // Start-up and seek latency of the playback core against libmpv driven
 // directly and against the stock mpv player, on a 10-second 1080p H.264/AAC
 // file with no picture or sound output.
+#include "App.h"
 #include "MediaGen.h"
 #include "MpvApi.h"
 #include "PlayerCore.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -42,8 +44,10 @@ bool spin(Pred done)
     return done();
 }
 
-void benchCore(const QString& file)
+// device: the output chosen; a named one is looked for as each file opens.
+void benchCore(const QString& file, const QString& device)
 {
+    App::set(QStringLiteral("audio/device"), device);
     PlayerCore core;
     QString error;
     if (!core.init(&error)) {
@@ -70,6 +74,10 @@ void benchCore(const QString& file)
         core.seekAbsolute(target);
         spin([&] { return qAbs(lastPos - target) < 0.1; });
         seek << t.nsecsElapsed() / 1e6;
+    }
+    if (device != QLatin1String("auto")) {
+        print(qPrintable(QStringLiteral("PlayerCore openFiles -> fileLoaded, ") + device), open);
+        return;
     }
     print("PlayerCore openFiles -> fileLoaded", open);
     print("PlayerCore seekAbsolute -> positionChanged", seek);
@@ -158,8 +166,9 @@ int main(int argc, char** argv)
         qputenv("ORVEL_OPT", "vo=null;ao=null");
     if (qgetenv("ORVEL_HWDEC").isEmpty())
         qputenv("ORVEL_HWDEC", "no");
-    QGuiApplication app(argc, argv);
     QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));   // the settings written stay here
+    QGuiApplication app(argc, argv);
     const QString file = dir.path() + "/bench.mp4";
     MediaGen::Spec spec;
     spec.video = true;
@@ -175,7 +184,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%d runs, 10 s 1920x1080 H.264 + AAC, vo=null ao=null\n", kRuns);
-    benchCore(file);
+    benchCore(file, QStringLiteral("auto"));
+    benchCore(file, QStringLiteral("alsa"));
     benchRaw(file);
     benchCli(file);
     return 0;

@@ -24,6 +24,10 @@ PlayerCore::PlayerCore(QObject* parent) : QObject(parent)
     m_drainTimer.setInterval(0);
     connect(&m_drainTimer, &QTimer::timeout, this, &PlayerCore::resumeDrain);
     m_loadPool.setMaxThreadCount(1);
+    m_outputs = new OutputDevices(this);
+    connect(m_outputs, &OutputDevices::changed, this, &PlayerCore::outputsChanged);
+    m_lostWatch.setInterval(2000);
+    connect(&m_lostWatch, &QTimer::timeout, this, [this] { m_outputs->refresh([this] { lookForServer(); }); });
     connect(&m_loadWatcher, &QFutureWatcherBase::finished, this, &PlayerCore::finishFileLoaded);
 }
 
@@ -64,7 +68,12 @@ bool PlayerCore::init(QString* error)
     mpv()->set_wakeup_callback(h, &PlayerCore::wakeup, this);
     applySavedAudio();
     m_device = App::get(QStringLiteral("audio/device"), QStringLiteral("auto")).toString();
-    useAvailableDevice(false);
+    // Each file looks for the device as it opens; without that hook the
+    // device is used at once and given up once the list says it is gone.
+    if (!mpv()->hook_add && m_device != QLatin1String("auto")) {
+        m_handle.set("audio-device", m_device);
+        m_outputs->refresh([this] { useAvailableDevice(true); });
+    }
     return true;
 }
 
@@ -176,7 +185,7 @@ void PlayerCore::observeProperties()
         {"playlist", MPV_FORMAT_NONE},       {"playlist-pos", MPV_FORMAT_INT64},
         {"ab-loop-a", MPV_FORMAT_NODE},      {"ab-loop-b", MPV_FORMAT_NODE},
         {"metadata", MPV_FORMAT_NONE},       {"seekable", MPV_FORMAT_FLAG},
-        {"eof-reached", MPV_FORMAT_FLAG},
+        {"eof-reached", MPV_FORMAT_FLAG},    {"current-ao", MPV_FORMAT_STRING},
     };
     for (const Observed& p : props)
         mpv()->observe_property(m_handle.raw(), 0, p.name, p.format);

@@ -17,6 +17,7 @@
 #include "Chapter.h"
 #include "LoadedFile.h"
 #include "MediaTrack.h"
+#include "OutputDevices.h"
 #include "MpvHandle.h"
 #include "QueueEntry.h"
 
@@ -98,9 +99,11 @@ public:
     bool lengthFinal() const { return m_duration > 0 && !m_live && !m_sizeless; }
     // The media information sheet as an HTML table.
     QString mediaInfo() const;
-    QVariantList audioDevices() const;
-    // The outputs a user can mean, "auto" first (see PlayerCoreMedia.cpp).
+    // The outputs a user can mean, "auto" first, as last read (see
+    // PlayerCoreOutput.cpp); refreshOutputDevices reads them again in the
+    // background and outputsChanged tells of a difference.
     QVariantList outputDevices() const;
+    void refreshOutputDevices();
     // The preferred subtitle languages when "subs/lang" is not stored: those
     // of the interface language. The settings page shows the same list.
     static QString defaultSubtitleLanguages();
@@ -153,6 +156,8 @@ public:
     void setMirror(bool on);
     // Saves a PNG of the current frame; the file's path, or empty on failure.
     QString screenshot(bool withSubs);
+    // The output chosen, kept in the settings unless it fails at once under
+    // the file that plays: then the one before comes back.
     void setAudioDevice(const QString& name);
 
     // Audio filters and crossfade
@@ -192,6 +197,10 @@ signals:
     // The output failed under a song that played: it waits, paused where
     // it was, for play or another device.
     void soundOutputLost();
+    // The output chosen could not be opened; the one before plays again.
+    void deviceRefused(const QString& device);
+    // The outputs listed, or the one chosen, changed.
+    void outputsChanged();
     // A stream's connection ended before the stream did (a live stream is
     // then loaded again, once).
     void connectionLost();
@@ -248,12 +257,22 @@ private:
 
     // Subtitle candidates vetted before each load (PlayerCoreSubtitles.cpp)
     void registerHooks();
+    void handleHook(const mpv_event* event);
+    void vetLoad(quint64 hookId);
+    void checkSubtitles(quint64 hookId, const QString& path);
+
+    // Sound outputs that come and go (PlayerCoreOutput.cpp)
     void useAvailableDevice(bool tell);
     void noteSoundOutput();
-    void keepLostFile(const QString& path, double position);
-    bool restoreOutput();
-    void handleHook(const mpv_event* event);
-    void checkSubtitles(quint64 hookId, const QString& path);
+    bool outputFailedUnder(const QString& path, double position);
+    bool keepLostFile(const QString& path, double position, bool wait);
+    bool restoreOutput(bool leaving = false);
+    void watchLostOutput();
+    void lookForServer();
+    void watchDevices();
+    void reselectSound();
+    bool refuseDevice();
+    void noteOutputName(const QString& ao);
 
     // Audio filters and crossfade (PlayerCoreAudio.cpp)
     void applyAudioFilters();
@@ -283,6 +302,14 @@ private:
     QString m_lostPath;
     double m_lostPosition = 0;     // where it goes once it has opened again
     QString m_aoBefore;            // the outputs libmpv was given before
+    std::optional<bool> m_serverAtLoss;   // a sound server was listed after the loss
+    QTimer m_lostWatch;            // looks for the sound server while a song waits
+    // The device in use before the last choice, while that choice has not
+    // yet opened an output under the file that plays.
+    std::optional<QString> m_deviceBefore;
+    bool m_outputClosed = false;   // libmpv reported no output since that choice
+    bool m_watchingDevices = false;
+    OutputDevices* m_outputs = nullptr;
     double m_lastPosition = 0;
     double m_lastDuration = 0;
     QString m_lastPath;

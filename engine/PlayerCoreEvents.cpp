@@ -211,6 +211,7 @@ void PlayerCore::handleEvent(const mpv_event* event)
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         syncFilterChain();
+        watchDevices();
         break;
     case MPV_EVENT_PROPERTY_CHANGE:
         handleProperty(static_cast<const mpv_event_property*>(event->data));
@@ -232,6 +233,7 @@ void PlayerCore::onStartFile(qint64 entryId)
     m_fileActive = false;
     m_audioTouched = false;
     m_noOutputTold = false;
+    m_deviceBefore.reset();
     // After a fade-out the next file starts from silence, not at the level
     // the fade-out stopped at; its fade-in begins once it has loaded.
     if (m_fadeInPending && m_fadeLevel > 0) {
@@ -295,11 +297,10 @@ void PlayerCore::onEndFile(qint64 entryId, int reason, int error)
     const double position = started ? m_lastPosition : 0;
     const double duration = started ? m_lastDuration : 0;
     const bool outputFailed = reason == MPV_END_FILE_REASON_ERROR && error == MPV_ERROR_AO_INIT_FAILED;
-    if (outputFailed && wasPlaying)
-        keepLostFile(m_lastPath, position);
+    const bool kept = outputFailed && wasPlaying && outputFailedUnder(m_lastPath, position);
     // Neither that song nor what libmpv went on to meanwhile is a file that
     // could not be opened.
-    if (reason == MPV_END_FILE_REASON_ERROR && !(outputFailed && m_outputLost)) {
+    if (reason == MPV_END_FILE_REASON_ERROR && !kept && !(outputFailed && m_outputLost)) {
         m_lastError = errorReason(error);
         emit errorMessage(L("Não foi possível abrir: ", "Could not open: ") + QFileInfo(m_lastPath).fileName()
                           + QStringLiteral(" (") + m_lastError + QLatin1Char(')'));
@@ -336,7 +337,7 @@ void PlayerCore::finishFileLoaded()
         startFadeIn();
     applyLoadedFile(file);
     m_fileActive = true;
-    if (m_outputLost && m_lostPosition > 0 && m_path == m_lostPath) {
+    if (m_lostPosition > 0 && m_path == m_lostPath) {
         seekAbsolute(m_lostPosition);
         m_lostPosition = 0;
     }
@@ -445,6 +446,8 @@ void PlayerCore::handleProperty(const mpv_event_property* prop)
     } else if (name == QLatin1String("paused-for-cache")) {
         m_buffering = asFlag();
         emit bufferingChanged(m_buffering);
+    } else if (name == QLatin1String("current-ao")) {
+        noteOutputName(asText());
     } else if (name == QLatin1String("path")) {
         m_path = normPath(asText());
         if (!m_path.isEmpty())
@@ -491,6 +494,8 @@ void PlayerCore::handleListProperty(const QString& name, const QVariant& value)
     } else if (name == QLatin1String("ab-loop-b")) {
         m_abLoopB = abPoint(value);
         emit abLoopChanged();
+    } else if (name == QLatin1String("audio-device-list")) {
+        m_outputs->take(value.toList());
     }
 }
 
@@ -592,19 +597,6 @@ void PlayerCore::storeTracks(const QVariantList& list)
         emit videoPresenceChanged(m_hasVideo);
     }
     noteSoundOutput();
-}
-
-// libmpv drops the audio track of a playing file whose output could not
-// be opened: a file with sound that plays with none selected, though the
-// user chose nothing of the kind, has no output.
-void PlayerCore::noteSoundOutput()
-{
-    const QList<MediaTrack> sound = tracksOfType(QStringLiteral("audio"));
-    const bool none = std::none_of(sound.cbegin(), sound.cend(), [](const MediaTrack& t) { return t.selected; });
-    if (!m_fileActive || m_audioTouched || m_noOutputTold || sound.isEmpty() || !none)
-        return;
-    m_noOutputTold = true;
-    emit soundOutputMissing();
 }
 
 void PlayerCore::storeChapters(const QVariantList& list)

@@ -89,7 +89,7 @@ void PlayerCore::openFiles(const QStringList& paths, int start, const QStringLis
 {
     if (paths.isEmpty())
         return;
-    restoreOutput();   // what the user opens plays on the real output
+    restoreOutput(true);   // what the user opens plays on the real output
     m_queueStale = true;
     nameEntries(paths, titles);
     m_handle.command({QStringLiteral("stop")});
@@ -130,7 +130,7 @@ void PlayerCore::playNextInQueue(const QStringList& paths)
 
 void PlayerCore::playIndex(int i)
 {
-    restoreOutput();
+    restoreOutput(true);
     m_handle.setFlag("pause", false);
     m_handle.setInt("playlist-pos", i);
 }
@@ -173,13 +173,13 @@ void PlayerCore::stop()
 
 void PlayerCore::next()
 {
-    restoreOutput();
+    restoreOutput(true);
     m_handle.command({QStringLiteral("playlist-next")});
 }
 
 void PlayerCore::prev()
 {
-    restoreOutput();
+    restoreOutput(true);
     if (m_position > 5.0 || m_playlistPos < 1)
         seekAbsolute(0);
     else

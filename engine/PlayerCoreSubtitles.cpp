@@ -142,15 +142,35 @@ void PlayerCore::handleHook(const mpv_event* event)
     const auto* hook = static_cast<const mpv_event_hook*>(event->data);
     if (!hook)
         return;
-    // Before the file opens its sound output.
-    useAvailableDevice(true);
-    const QString path = m_handle.getString("path");
-    const bool local = !path.contains(QLatin1String("://")) || path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
-    if (qstrcmp(hook->name, "on_load") != 0 || path.isEmpty() || !local) {
-        mpv()->hook_continue(m_handle.raw(), hook->id);
+    const quint64 id = hook->id;
+    if (qstrcmp(hook->name, "on_load") != 0) {
+        mpv()->hook_continue(m_handle.raw(), id);
         return;
     }
-    checkSubtitles(hook->id, path);
+    // A song that waits for its output opens on none: nothing to look for.
+    if (m_device == QLatin1String("auto") || m_outputLost) {
+        if (!m_outputLost)
+            useAvailableDevice(true);
+        vetLoad(id);
+        return;
+    }
+    // The device chosen is looked for in the list as it is now, read off
+    // this thread, before the file opens its sound output.
+    m_outputs->refresh([this, id] {
+        useAvailableDevice(true);
+        vetLoad(id);
+    });
+}
+
+void PlayerCore::vetLoad(quint64 hookId)
+{
+    const QString path = m_handle.getString("path");
+    const bool local = !path.contains(QLatin1String("://")) || path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
+    if (path.isEmpty() || !local) {
+        mpv()->hook_continue(m_handle.raw(), hookId);
+        return;
+    }
+    checkSubtitles(hookId, path);
 }
 
 // A folder may be huge or slow, so it is read on the core's own pool; the

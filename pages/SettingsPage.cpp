@@ -1,5 +1,6 @@
 #include "SettingsPage.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -160,6 +161,10 @@ void SettingsPage::resizeEvent(QResizeEvent* event)
 // into view too; the scroll area itself follows only the moves within it.
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
 {
+    // A list opened is read again: after the sound server restarted,
+    // libmpv no longer reports devices that come.
+    if (event->type() == QEvent::Show && m_devices && watched == m_devices->view()->window())
+        m_host->core()->refreshOutputDevices();
     auto* field = qobject_cast<QWidget*>(watched);
     if (field && event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -177,7 +182,15 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+// The list shown is the one read last; a fresh read follows, and the
+// list is shown again when it differs (or when libmpv reports a change).
 void SettingsPage::refreshAudioDevices()
+{
+    m_host->core()->refreshOutputDevices();
+    showAudioDevices();
+}
+
+void SettingsPage::showAudioDevices()
 {
     const QString stored = App::get(QStringLiteral("audio/device"), QStringLiteral("auto")).toString();
     const QString automatic = L("Automática (padrão do sistema)", "Automatic (system default)");

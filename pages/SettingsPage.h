@@ -40,6 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showAudioDevices();
     // The page widths below which the forms stack their rows, and below
     // which their labels wrap.
     static constexpr int kNarrow = 700;

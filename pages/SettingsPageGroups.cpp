@@ -3,6 +3,7 @@
 
 #include "SettingsPage.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -156,9 +157,19 @@ QGroupBox* SettingsPage::audioGroup(PlayerCore* core)
     m_devices = new QComboBox;
     m_devices->setMinimumWidth(320);
     connect(m_devices, &QComboBox::activated, this, [this, core](int index) {
-        const QString name = m_devices->itemData(index).toString();
-        App::set(QStringLiteral("audio/device"), name);
-        core->setAudioDevice(name);
+        core->setAudioDevice(m_devices->itemData(index).toString());
+    });
+    m_devices->view()->window()->installEventFilter(this);
+    connect(core, &PlayerCore::outputsChanged, this, [this] {
+        if (!isVisible())
+            return;
+        // An open list is opened again, sized to its new rows.
+        const bool open = m_devices->view()->isVisible();
+        if (open)
+            m_devices->hidePopup();
+        showAudioDevices();
+        if (open)
+            m_devices->showPopup();
     });
     form->addRow(L("Saída de som", "Output device"), m_devices);
     form->addRow(normalizeBox(core));

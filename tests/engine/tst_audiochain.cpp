@@ -314,6 +314,23 @@ private slots:
         QVERIFY2(m_warnings->messages().isEmpty(), qPrintable(m_warnings->messages().join('\n')));
     }
 
+    // A file waits on the device list before it opens: every reader asked
+    // for one gets it, once, however the reads pile up.
+    void deviceReadsAnswerEveryone()
+    {
+        OutputDevices devices;
+        int answered = 0;
+        for (int i = 0; i < 5; ++i)
+            devices.refresh([&answered] { ++answered; });
+        devices.refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 5, kWait);
+        devices.refresh([&answered] { ++answered; });
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 6, kWait);
+        QTest::qWait(100);
+        QCOMPARE(answered, 6);
+        QVERIFY(devices.known() && devices.holds(QStringLiteral("auto")));
+    }
+
     // On a sound server: a stored device that is gone plays on the default
     // output with the notice, and keeps its place in the settings; a device
     // chosen while a file plays without output carries its sound at once.
@@ -354,17 +371,25 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level("speakers", rec) > -40, kWait);
 
             // The server stops under a song: it waits, paused where it was,
-            // and plays on from there once the server is back.
+            // and plays on from there once the server is back. A device that
+            // cannot open gives way to the one before, which the settings
+            // keep; the song plays on.
             QSignalSpy lost(&core, &PlayerCore::soundOutputLost);
             core.openFiles({song, clip});
             QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.path() == song && core.position() > 2, kWait);
+            QSignalSpy refused(&core, &PlayerCore::deviceRefused);
+            core.setAudioDevice(QStringLiteral("pulse/nowhere"));
+            QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, kWait);
+            QCOMPARE(App::get(QStringLiteral("audio/device")).toString(), QStringLiteral("pulse/speakers"));
+            QTRY_VERIFY_WITH_TIMEOUT(core.path() == song && !core.isPaused() && core.position() > 2, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level("speakers", rec) > -40, kWait);
             SoundServer::stop();
             QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWait);
             QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.path() == song && core.isPaused(), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(core.position() > 1.5, kWait);
             QCOMPARE(core.queue().size(), 2);
             QVERIFY(server.start());
-            core.setPaused(false);
+            QTRY_VERIFY_WITH_TIMEOUT(!core.isPaused(), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(!core.handle().getString("current-ao").isEmpty(), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(SoundServer::level("speakers", rec) > -40, kWait);
             QCOMPARE(core.path(), song);

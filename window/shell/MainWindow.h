@@ -262,6 +262,7 @@ private:
     void fillTrackMenu(QMenu* menu, const QString& type);
     void fillSecondarySubMenu(QMenu* menu);
     void fillAudioDeviceMenu(QMenu* menu);
+    void showAudioDevices(QMenu* menu);
     void fillRepeatMenu(QMenu* menu);
     void fillChaptersMenu(QMenu* menu);
     void fillAspectMenu(QMenu* menu);
@@ -427,5 +428,6 @@ private:
     int m_rotation = 0;
     double m_previewTime = -1.0;
     QPointer<QMenu> m_trayMenu;
+    QPointer<QMenu> m_deviceMenu;   // the output menu filled last
     QThreadPool m_tagPool;       // last: joined before anything it may reach goes
 };

@@ -348,7 +348,16 @@ void MainWindow::fillSecondarySubMenu(QMenu* menu)
     }
 }
 
+// Filled from the list read last; a fresh read follows and fills the menu
+// again, while it is open, when the list differs.
 void MainWindow::fillAudioDeviceMenu(QMenu* menu)
+{
+    m_deviceMenu = menu;
+    m_core->refreshOutputDevices();
+    showAudioDevices(menu);
+}
+
+void MainWindow::showAudioDevices(QMenu* menu)
 {
     resetMenu(menu);
     const QString current = m_core->handle().getString("audio-device");
@@ -360,10 +369,8 @@ void MainWindow::fillAudioDeviceMenu(QMenu* menu)
         if (name == QLatin1String("auto"))
             description = L("Automática (padrão do sistema)", "Automatic (system default)");
         const QString text = plain(description.isEmpty() ? name : description);
-        connect(addChoice(menu, group, text, name == current), &QAction::triggered, this, [this, name] {
-            m_core->setAudioDevice(name);
-            App::set(QStringLiteral("audio/device"), name);
-        });
+        connect(addChoice(menu, group, text, name == current), &QAction::triggered, this,
+                [this, name] { m_core->setAudioDevice(name); });
     }
 }
 

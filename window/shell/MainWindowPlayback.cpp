@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedLayout>
@@ -171,6 +172,14 @@ void MainWindow::connectCore()
             [this] { toastFor(L("Saída de som perdida", "Sound output lost"), kNoticeMs); });
     connect(m_core, &PlayerCore::soundOutputMissing, this, [this] {
         toastFor(L("Sem saída de som: tocando sem áudio", "No sound output: playing without sound"), kNoticeMs);
+    });
+    connect(m_core, &PlayerCore::deviceRefused, this, [this](const QString& device) {
+        toastFor(L("Não foi possível usar a saída de som %1", "Could not use the sound output %1").arg(device),
+                 kNoticeMs);
+    });
+    connect(m_core, &PlayerCore::outputsChanged, this, [this] {
+        if (m_deviceMenu && m_deviceMenu->isVisible())
+            showAudioDevices(m_deviceMenu);
     });
     connect(m_core, &PlayerCore::deviceMissing, this, [this](const QString& device) {
         toastFor(L("Saída de som %1 não encontrada: tocando na saída padrão",
