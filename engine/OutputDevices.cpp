@@ -97,6 +97,12 @@ void OutputDevices::take(const QVariantList& list)
     const bool same = m_known && list == m_list;
     m_list = list;
     m_known = true;
+    for (const QVariant& entry : list) {
+        const QVariantMap device = entry.toMap();
+        const QString description = device.value(QStringLiteral("description")).toString();
+        if (!description.isEmpty())
+            m_seen.insert(device.value(QStringLiteral("name")).toString(), description);
+    }
     if (!same)
         emit changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QThreadPool>
 #include <QVariantList>
@@ -22,6 +23,8 @@ public:
     QVariantList all() const { return m_list; }
     bool known() const { return m_known; }
     bool holds(const QString& name) const;
+    // The description a device had in any list read, or an empty text.
+    QString describe(const QString& name) const { return m_seen.value(name); }
     // An output of a sound server (PulseAudio, PipeWire) is listed.
     bool serverListed() const;
 
@@ -44,6 +47,7 @@ private:
     QThreadPool m_pool;
     QVariantList m_list;
     bool m_known = false;
+    QHash<QString, QString> m_seen;   // descriptions, gone devices' too
     bool m_running = false;
     bool m_again = false;
     QList<std::function<void()>> m_waiting;   // for the read running now

@@ -189,7 +189,7 @@ signals:
     void errorMessage(const QString& msg);
     // The output device chosen is not there: the system's default plays
     // meanwhile, and the choice stays for when it returns. Told once per
-    // absence, when a file opens.
+    // absence, when a file opens. device: its description when known.
     void deviceMissing(const QString& device);
     // A file with sound plays without any: no output could be opened (the
     // sound server is away). Told once per file.
@@ -272,6 +272,7 @@ private:
     void watchDevices();
     void reselectSound();
     bool refuseDevice();
+    void keepDevice();
     void noteOutputName(const QString& ao);
 
     // Audio filters and crossfade (PlayerCoreAudio.cpp)

@@ -28,7 +28,7 @@ void PlayerCore::setAudioDevice(const QString& name)
     m_outputClosed = ao.isEmpty();
     m_device = name;
     m_missingTold.clear();
-    App::set(QStringLiteral("audio/device"), name);
+    keepDevice();
     m_handle.set("audio-device", name);
     emit outputsChanged();
     if (!restoreOutput() && ao.isEmpty())
@@ -45,6 +45,13 @@ void PlayerCore::reselectSound()
     const qint64 track = chosen != sound.cend() ? chosen->id : sound.first().id;
     m_handle.set("aid", QStringLiteral("no"));
     m_handle.set("aid", QString::number(track));
+}
+
+// The device is kept with its description, which names it once it is gone.
+void PlayerCore::keepDevice()
+{
+    App::set(QStringLiteral("audio/device"), m_device);
+    App::set(QStringLiteral("audio/deviceLabel"), m_outputs->describe(m_device));
 }
 
 // A choice has held once libmpv closed the output before it and opened one.
@@ -64,10 +71,11 @@ bool PlayerCore::refuseDevice()
 {
     if (!m_deviceBefore)
         return false;
-    const QString refused = m_device;
+    const QString label = m_outputs->describe(m_device);
+    const QString refused = label.isEmpty() ? m_device : label;
     m_device = *m_deviceBefore;
     m_deviceBefore.reset();
-    App::set(QStringLiteral("audio/device"), m_device);
+    keepDevice();
     useAvailableDevice(false);
     emit deviceRefused(refused);
     emit outputsChanged();
@@ -190,7 +198,10 @@ void PlayerCore::useAvailableDevice(bool tell)
         m_missingTold.clear();
     } else if (tell && m_missingTold != m_device) {
         m_missingTold = m_device;
-        emit deviceMissing(m_device);
+        QString label = m_outputs->describe(m_device);
+        if (label.isEmpty() && App::get(QStringLiteral("audio/device")).toString() == m_device)
+            label = App::get(QStringLiteral("audio/deviceLabel")).toString();
+        emit deviceMissing(label.isEmpty() ? m_device : label);
     }
 }
 

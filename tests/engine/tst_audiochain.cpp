@@ -66,7 +66,17 @@ struct SoundServer {
     bool start()
     {
         const QStringList sink{"load-module", "module-null-sink"};
-        run("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n", "--load=module-native-protocol-unix"});
+        // A daemon still going away (killed just before) may refuse to
+        // start, and a busy machine may answer late.
+        for (int i = 0; i < 3 && run("pactl", {"info"}).isEmpty(); ++i) {
+            QProcess daemon;
+            daemon.start("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n", "--load=module-native-protocol-unix"});
+            daemon.waitForFinished(20000);
+            if (daemon.exitCode() != 0)
+                qWarning("pulseaudio: %s", daemon.readAllStandardError().constData());
+            for (int wait = 0; wait < 50 && run("pactl", {"info"}).isEmpty(); ++wait)
+                QTest::qWait(100);
+        }
         run("pactl", sink + QStringList{"sink_name=speakers"});
         headphones = run("pactl", sink + QStringList{"sink_name=headphones"});
         run("pactl", {"set-default-sink", "speakers"});
