@@ -50,10 +50,11 @@ class BenchHost : public Host
 public:
     PlayerCore* player = nullptr;
     PlayerCore* core() const override { return player; }
-    void playFiles(const QList<QString>& paths, int start, const QList<QString>& titles = {}) override
+    void playFiles(const QList<QString>& paths, int start, const QList<QString>& titles = {},
+                   bool live = false) override
     {
         if (player)
-            player->openFiles(paths, start, titles);
+            player->openFiles(paths, start, titles, live);
     }
     void enqueue(const QList<QString>&) override {}
     void playNext(const QList<QString>&) override {}

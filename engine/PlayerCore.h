@@ -111,7 +111,8 @@ public:
     // Queue
     // titles, when given, name the paths one for one (a list's channels):
     // the queue's entries carry them, and givenTitle tells them.
-    void openFiles(const QStringList& paths, int start = 0, const QStringList& titles = {});
+    // live: the paths are stations or channels, live whatever they send.
+    void openFiles(const QStringList& paths, int start = 0, const QStringList& titles = {}, bool live = false);
     QString givenTitle(const QString& path) const { return m_givenTitles.value(path); }
     void enqueue(const QStringList& paths);
     void playNextInQueue(const QStringList& paths);
@@ -231,7 +232,7 @@ private:
     void onPlaylistCount(qint64 count);
     void rebuildQueue();
     void mirrorOpened(const QStringList& paths, int pos);
-    void nameEntries(const QStringList& paths, const QStringList& titles);
+    void nameEntries(const QStringList& paths, const QStringList& titles, bool live);
     void appendEntries(const mpv_node_list& list);
     void markCurrent(int pos);
     void guardRedirect(qint64 entry, qint64 firstInserted, int inserted);
@@ -248,10 +249,9 @@ private:
     bool fakeLength(long long size, double length) const;
     void storeDuration(bool present, double value);
     bool endlessRise(double value);
-    void trackPendingLength(double value);
-    void settleLength();
+    void noteRadioSigns();
+    void holdLiveEnd();
     void watchArrival();
-    bool judgeArrival();
     void connectionEnded(bool stillCurrent, double position, double duration);
     void holdReconnect();
 
@@ -359,20 +359,16 @@ private:
     bool m_live = false;          // the current file is a live stream: no length
     QString m_lastError;
     bool m_judgedByRises = false; // a seekable stream or an HLS list: live when its length keeps rising
-    bool m_lengthPending = false; // a stream without size: live or not is still open
-    double m_candidate = 0;       // its length as libmpv gives it meanwhile (NaN: none yet)
-    double m_candidateSince = 0;  // the position when that length was last new
     int m_durationRises = 0;      // times the current stream's length grew after loading
-    bool m_sizeless = false;      // a stream without size or seeking, judged until it has all arrived
-    double m_firstLength = 0;     // its first length (NaN: none yet) and the position then
-    double m_firstLengthAt = 0;
+    bool m_sizeless = false;      // a file over the network without size: no length until it has all arrived
     double m_arrivalCheckedAt = 0;  // the position when libmpv's cache was last looked at
+    double m_arrived = 0;         // libmpv's length of what has arrived of it so far
     qint64 m_entryId = -1;        // libmpv's id of the queue entry started last
     QString m_entryPath;          // and its path, as it was when it started
     qint64 m_reconnectEntry = -1; // the entry loaded again after its connection ended
-    double m_reconnectEnd = 0;    // where its play had ended then
     QHash<qint64, QString> m_entryPaths;  // libmpv's entry ids and their paths
     QHash<QString, QString> m_givenTitles;  // the names the last open gave its paths
+    QSet<QString> m_liveEntries;  // the paths the last open gave as live (stations, channels)
     QHash<qint64, int> m_redirectDepth;   // redirect rounds behind an entry since a file loaded
     QHash<qint64, qint64> m_redirectOrigin;  // the entry whose redirects brought it in
     // Subtitle scans run here; last, so it is stopped and its threads joined

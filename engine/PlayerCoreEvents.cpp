@@ -252,7 +252,6 @@ void PlayerCore::onStartFile(qint64 entryId)
     if (entryId != m_reconnectEntry)
         m_reconnectEntry = -1;
     m_live = false;
-    m_lengthPending = false;
     m_sizeless = false;
     m_durationRises = 0;
     // libmpv keeps the A-B points across files; the mirror starts unset,
@@ -307,8 +306,9 @@ void PlayerCore::onEndFile(qint64 entryId, int reason, int error)
     }
     if (reason == MPV_END_FILE_REASON_EOF && started)
         connectionEnded(false, position, duration);
+    // A stream without size has the length its end showed.
     if (!m_lastPath.isEmpty())
-        emit fileEnded(m_lastPath, endReasonText(reason), position, duration);
+        emit fileEnded(m_lastPath, endReasonText(reason), position, started ? m_lastDuration : 0);
 }
 
 // At file-loaded libmpv has not yet sent the new file's properties (path,
@@ -357,7 +357,7 @@ void PlayerCore::applyLoadedFile(const LoadedFile& file)
     if (file.metadata != m_metadata)
         storeMetadata(file.metadata);
     judgeStream(file);
-    const double dur = m_live || m_lengthPending ? std::nan("") : file.duration;
+    const double dur = m_live || m_sizeless ? std::nan("") : file.duration;
     m_duration = std::isnan(dur) ? 0 : dur;
     m_lastDuration = m_duration;
     emit durationChanged(m_duration);
@@ -398,6 +398,7 @@ void PlayerCore::storeMetadata(const QVariantMap& map)
     m_streamTitle = icyTitle(map);
     emit metadataChanged();
     emit titleChanged();
+    noteRadioSigns();
 }
 
 void PlayerCore::handleProperty(const mpv_event_property* prop)
@@ -415,7 +416,6 @@ void PlayerCore::handleProperty(const mpv_event_property* prop)
         if (present)
             m_lastPosition = m_position;
         emit positionChanged(m_position);
-        settleLength();
         watchArrival();
         holdReconnect();
         updateFade();
@@ -530,9 +530,12 @@ void PlayerCore::rebuildQueue()
     emit queueChanged();
 }
 
-void PlayerCore::nameEntries(const QStringList& paths, const QStringList& titles)
+void PlayerCore::nameEntries(const QStringList& paths, const QStringList& titles, bool live)
 {
     m_givenTitles.clear();
+    m_liveEntries.clear();
+    for (int i = 0; live && i < paths.size(); ++i)
+        m_liveEntries.insert(normPath(paths[i]));
     for (int i = 0; i < titles.size() && i < paths.size(); ++i)
         if (!titles[i].isEmpty())
             m_givenTitles.insert(normPath(paths[i]), titles[i]);

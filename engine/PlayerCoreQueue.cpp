@@ -85,13 +85,13 @@ void PlayerCore::removeEntries(const QSet<qint64>& ids)
 
 // The play queue is libmpv's playlist; every command here that changes it
 // has the mirror read again at the next drain.
-void PlayerCore::openFiles(const QStringList& paths, int start, const QStringList& titles)
+void PlayerCore::openFiles(const QStringList& paths, int start, const QStringList& titles, bool live)
 {
     if (paths.isEmpty())
         return;
     restoreOutput(true);   // what the user opens plays on the real output
     m_queueStale = true;
-    nameEntries(paths, titles);
+    nameEntries(paths, titles, live);
     m_handle.command({QStringLiteral("stop")});
     for (const QString& p : paths)
         m_handle.command({QStringLiteral("loadfile"), p, QStringLiteral("append")});

@@ -313,7 +313,7 @@ void RadiosPage::playStation(const Station& station, int row)
         urls = {station.url};
         names = {station.name};
     }
-    m_host->playFiles(urls, inList ? row : 0, names);
+    m_host->playFiles(urls, inList ? row : 0, names, true);
     m_host->toast(L("Conectando: ", "Connecting: ") + station.name);
 }
 

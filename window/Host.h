@@ -15,8 +15,10 @@ public:
     virtual ~Host() = default;
 
     virtual PlayerCore* core() const = 0;
-    // titles, when given, name the paths one for one (a list's channels).
-    virtual void playFiles(const QList<QString>& paths, int start, const QList<QString>& titles = {}) = 0;
+    // titles, when given, name the paths one for one (a list's channels);
+    // live: the paths are stations or channels, live whatever they send.
+    virtual void playFiles(const QList<QString>& paths, int start, const QList<QString>& titles = {},
+                           bool live = false) = 0;
     virtual void enqueue(const QList<QString>& paths) = 0;
     virtual void playNext(const QList<QString>& paths) = 0;
     virtual void playResume(const QString& path) = 0;

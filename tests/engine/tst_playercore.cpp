@@ -273,19 +273,15 @@ private slots:
         QCOMPARE(core->title(), QString("chapters.mkv"));
     }
 
-    // Endless streams (a radio with and without ICY titles, one that sends a
-    // huge length with or without its ICY headers, a live HLS list that
-    // moves on at every reload) have no length, even though libmpv counts
-    // what it has received so far; finite files served over HTTP keep theirs,
-    // also sent chunked (at once, or at internet speed so that libmpv's
-    // estimate rises) or from a server without byte ranges, and so does a
-    // finished HLS list. A Latin-1 ICY title reads right. A radio whose
-    // server closes says so and is tried once more; a song sent chunked at
-    // about the pace it plays ends once.
-    void liveStreamsHaveNoLength()
+    // Live or finite is what a stream says and where its entry came from,
+    // never its pace. Live: a station (its entry came from the radio page),
+    // ICY headers or titles (a Latin-1 title reads right), a length no audio
+    // has, an HLS list without its end. Anything else is a file: finite
+    // files keep their length over HTTP, chunked, without byte ranges or as
+    // a finished HLS list; an endless link opened by hand has none.
+    void streamsLiveOrFinite()
     {
         const QString raw = f("raw.mp3"), fixed = f("fixed.mp3"), hls = f("hls"), ts = f("fixed.ts");
-        const QString song = f("song30.mp3"), drop = f("drop.mp3");
         QVERIFY(QDir().mkpath(hls));
         QVERIFY2(MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "2", "-c:a", "libmp3lame",
                                    "-b:a", "64k", "-write_xing", "0", "-id3v2_version", "0", raw})
@@ -294,11 +290,7 @@ private slots:
                                           "hls", "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename",
                                           hls + "/%02d.ts", hls + "/vod.m3u8"})
                      && MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "6", "-c:a", "aac", "-f",
-                                          "mpegts", ts})
-                     && MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "30", "-c:a", "libmp3lame",
-                                          "-b:a", "128k", "-write_xing", "0", "-id3v2_version", "0", song})
-                     && MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "8", "-c:a", "libmp3lame",
-                                          "-b:a", "64k", "-write_xing", "0", "-id3v2_version", "0", drop}),
+                                          "mpegts", ts}),
                  qPrintable(MediaGen::lastError()));
         const QByteArray frames = readAll(raw);
         // An ICY metadata block: its length in 16-byte units, then the text padded.
@@ -313,12 +305,6 @@ private slots:
                           "audio/mpeg\r\nicy-metaint: " + QByteArray::number(frames.size()));
         web.answerEndless(host, "/sized-radio", frames, "audio/mpeg\r\nContent-Length: 2147483647\r\nicy-name: Radio");
         web.answerEndless(host, "/fake-length", frames, "audio/mpeg\r\nContent-Length: 2147483647");
-        web.answerUnsized(host, "/paced.mp3", readAll(song), "audio/mpeg", true, 96 * 1024);
-        // A radio without ICY headers, at its bit rate, that drops at 8 s, then at 6 s.
-        const QByteArray dropped = readAll(drop);
-        web.answerUnsized(host, "/drop", dropped, "audio/mpeg", false, 8 * 1024);
-        // A 40 s song as a music server sends it while transcoding: chunked, a little faster than it plays.
-        web.answerUnsized(host, "/song40.mp3", dropped.repeated(5), "audio/mpeg", true, 8 * 1024 * 6 / 5);
         web.answer(host, "/fixed.mp3", 200, readAll(fixed), "audio/mpeg");
         web.answerUnsized(host, "/chunked.mp3", readAll(fixed), "audio/mpeg", true);
         web.answer(host, "/fixed.ts", 200, readAll(ts), "video/mp2t");   // FakeWeb serves no byte ranges
@@ -327,10 +313,8 @@ private slots:
                        name.endsWith(".ts") ? "video/mp2t" : "application/vnd.apple.mpegurl");
         // The live list: three segments, one further on at every reload, without an end.
         const QStringList segments = QDir(hls).entryList({"*.ts"});
-        int first = 0, dropRequests = 0;
+        int first = 0;
         connect(&web, &FakeWeb::requestReceived, this, [&](const FakeWeb::Request& r) {
-            if (r.path == "/drop" && ++dropRequests == 2)
-                web.answerUnsized(host, "/drop", dropped.left(dropped.size() * 3 / 4), "audio/mpeg", false, 8 * 1024);
             if (r.path != "/live.m3u8")
                 return;
             QByteArray list = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:"
@@ -343,62 +327,91 @@ private slots:
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(web.serverPort());
         auto core = makeCore();
         QSignalSpy loaded(core.get(), &PlayerCore::fileLoaded);
-        const auto play = [&](const QString& path) {
-            loaded.clear();
-            core->openFiles({base + path});
-            return QTest::qWaitFor([&] { return loaded.count() == 1; }, kWait);
-        };
 
-        for (const auto& [live, streamTitle] :
-             {std::pair{"/radio", ""}, {"/icy", "Canção"}, {"/sized-radio", ""}, {"/fake-length", ""},
-              {"/live.m3u8", ""}}) {
-            QVERIFY2(play(live), live);
-            QTRY_VERIFY2_WITH_TIMEOUT(core->position() > 2, live, kWait);
-            // A live list shows whether it is live as its list grows.
-            QTRY_VERIFY2_WITH_TIMEOUT(core->duration() == 0 && core->isLive(),
-                                      qPrintable(QString("%1: %2").arg(live).arg(core->duration())), kWait);
+        for (const auto& [path, station, live, length, streamTitle] :
+             {std::tuple{"/radio", true, true, 0, ""}, {"/icy", false, true, 0, "Canção"},
+              {"/sized-radio", false, true, 0, ""}, {"/fake-length", false, true, 0, ""},
+              {"/live.m3u8", false, true, 0, ""}, {"/radio", false, false, 0, ""},
+              {"/chunked.mp3", false, false, 6, ""}, {"/fixed.ts", false, false, 6, ""},
+              {"/fixed.mp3", false, false, 6, ""}, {"/vod.m3u8", false, false, 8, ""}}) {
+            const QString what = QString("%1%2").arg(path, station ? " (station)" : "");
+            loaded.clear();
+            core->openFiles({base + path}, 0, {}, station);
+            QVERIFY2(QTest::qWaitFor([&] { return loaded.count() == 1; }, kWait), qPrintable(what));
+            QTRY_VERIFY2_WITH_TIMEOUT(core->position() > 2, qPrintable(what), kWait);
+            QTRY_VERIFY2_WITH_TIMEOUT(qAbs(core->duration() - length) < 1 && core->isLive() == live,
+                                      qPrintable(QString("%1: %2").arg(what).arg(core->duration())), kWait);
             QTRY_COMPARE_WITH_TIMEOUT(core->streamTitle(), QString(streamTitle), kWait);
         }
-
-        // MPEG-TS without ranges: libmpv estimates the length from the bit rate.
-        for (const auto& [finite, seconds] : {std::pair{"/chunked.mp3", 6}, {"/fixed.ts", 6}, {"/paced.mp3", 30}}) {
-            QVERIFY2(play(finite), finite);
-            QTRY_VERIFY2_WITH_TIMEOUT(core->position() > 2, finite, kWait);
-            QTRY_VERIFY2_WITH_TIMEOUT(qAbs(core->duration() - seconds) < 1 && !core->isLive(),
-                                      qPrintable(QString("%1: %2").arg(finite).arg(core->duration())), kWait);
-        }
-
-        const auto drops = [&] {
-            return std::count_if(web.requests().cbegin(), web.requests().cend(),
-                                 [](const FakeWeb::Request& r) { return r.path == "/drop"; });
-        };
-        QSignalSpy lost(core.get(), &PlayerCore::connectionLost);
-        QVERIFY(play("/drop"));
-        QTRY_VERIFY_WITH_TIMEOUT(lost.count() == 1 && drops() == 2, kWait);   // lost, then tried once more
-        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 2, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(core->isPaused(), kWait);   // lost again: left at its end
-        QCOMPARE(drops(), 2);
-
-        // The song ends once, as a file.
-        lost.clear();
-        QVERIFY(play("/song40.mp3"));
-        QTRY_VERIFY_WITH_TIMEOUT(core->isPaused() && core->handle().getFlag("eof-reached", false), 3 * kWait);
-        QVERIFY2(core->position() > 35, qPrintable(QString::number(core->position())));
-        QCOMPARE(lost.count(), 0);
-        QCOMPARE(std::count_if(web.requests().cbegin(), web.requests().cend(),
-                               [](const FakeWeb::Request& r) { return r.path == "/song40.mp3"; }),
-                 1);
-
-        QVERIFY(play("/fixed.mp3"));
-        QTRY_VERIFY_WITH_TIMEOUT(core->position() > 0.5, kWait);
-        QCOMPARE(qRound(core->duration()), 6);
-        core->seekAbsolute(4);
+        core->seekAbsolute(4);   // the finished HLS list seeks
         QTRY_VERIFY_WITH_TIMEOUT(core->position() >= 4, kWait);
-        QCOMPARE(qRound(core->duration()), 6);
-
-        QVERIFY(play("/vod.m3u8"));
-        QTRY_VERIFY_WITH_TIMEOUT(core->position() > 2, kWait);
         QCOMPARE(qRound(core->duration()), 8);
+    }
+
+    // How streams end, each row in a core of its own, all at once. A song a
+    // server sends chunked without its length, whatever its pace, plays
+    // once and gives way to the next entry, with the length it reached. A
+    // live stream whose server closes says so and is loaded again once,
+    // wherever it stands in the queue (the next station is not opened
+    // ahead), and then waits there; a file with a
+    // length cut short says so and is not loaded again.
+    void streamEnds()
+    {
+        const QString song = f("song8.mp3");
+        QVERIFY2(MediaGen::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440", "-t", "8", "-c:a", "libmp3lame",
+                                   "-b:a", "64k", "-write_xing", "0", "-id3v2_version", "0", song}),
+                 qPrintable(MediaGen::lastError()));
+        const QByteArray body = readAll(song);
+        constexpr int kRate = 8 * 1024;   // 64 kbit/s: its playing pace
+        const QString host = QStringLiteral("127.0.0.1");
+        FakeWeb web;
+        QVERIFY(web.start());
+        web.answerUnsized(host, "/paced", body, "audio/mpeg", true, kRate);
+        web.answerUnsized(host, "/paced4x", body, "audio/mpeg", true, 4 * kRate);
+        web.answerUnsized(host, "/head", body, "audio/mpeg", true, kRate, 4 * kRate);
+        web.answerUnsized(host, "/icy-drop", body, "audio/mpeg\r\nicy-name: Radio", false, kRate, 4 * kRate);
+        web.answerUnsized(host, "/station-drop", body, "audio/mpeg", false, kRate, 4 * kRate);
+        web.answerUnsized(host, "/cut", body.left(body.size() * 2 / 5),
+                          "audio/mpeg\r\nContent-Length: " + QByteArray::number(body.size()), false);
+        struct Row {
+            const char* path;
+            bool station;
+            int lost, requests;
+            bool next;   // the next entry plays after it
+            std::unique_ptr<PlayerCore> core;
+            std::unique_ptr<QSignalSpy> lostSpy, ended;
+        };
+        Row rows[] = {{"/paced", false, 0, 1, true, {}, {}, {}},        {"/paced4x", false, 0, 1, true, {}, {}, {}},
+                      {"/head", false, 0, 1, true, {}, {}, {}},         {"/icy-drop", false, 2, 2, false, {}, {}, {}},
+                      {"/station-drop", true, 2, 2, false, {}, {}, {}}, {"/cut", false, 1, 1, true, {}, {}, {}}};
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(web.serverPort());
+        for (Row& row : rows) {
+            row.core = makeCore();
+            row.lostSpy = std::make_unique<QSignalSpy>(row.core.get(), &PlayerCore::connectionLost);
+            row.ended = std::make_unique<QSignalSpy>(row.core.get(), &PlayerCore::fileEnded);
+            const QString next = row.station ? base + "/next-station" : m_short;
+            row.core->openFiles({base + row.path, next}, 0, {}, row.station);
+        }
+        const auto requests = [&](const char* path) {
+            return std::count_if(web.requests().cbegin(), web.requests().cend(),
+                                 [path](const FakeWeb::Request& r) { return r.path == path; });
+        };
+        for (Row& row : rows) {
+            const QString url = base + row.path;
+            if (row.next) {
+                QTRY_COMPARE_WITH_TIMEOUT(row.core->path(), m_short, 3 * kWait);
+                QCOMPARE(row.ended->first().at(0).toString() + row.ended->first().at(1).toString(), url + "eof");
+                QVERIFY2(qAbs(row.ended->first().at(3).toDouble() - 8) < 0.5, row.path);
+            } else {
+                QTRY_VERIFY2_WITH_TIMEOUT(row.lostSpy->count() == row.lost && row.core->isPaused()
+                                              && row.core->handle().getFlag("eof-reached", false),
+                                          row.path, 3 * kWait);
+                QCOMPARE(row.core->path(), url);   // held, not given way to the next entry
+            }
+            QVERIFY2(row.lostSpy->count() == row.lost, row.path);
+            QVERIFY2(requests(row.path) == row.requests, row.path);
+        }
+        QCOMPARE(requests("/next-station"), 0);   // not opened ahead
     }
 
     void togglePauseAtEnd()

@@ -295,6 +295,7 @@ private slots:
         QCOMPARE(play.paths.size(), 10);
         QCOMPARE(play.paths.at(9), QString("http://dir.test/9"));
         QCOMPARE(play.start, 3);
+        QVERIFY(play.live);   // stations are live whatever they send
         QCOMPARE(host.last().text, QString("Conectando: Dir 3"));
         QCOMPARE(Database::instance()->mediaByPath("http://dir.test/3")->title, QString("Dir 3"));
 

@@ -109,10 +109,10 @@ void FakeWeb::answerEndless(const QString& host, const QString& path, const QByt
 }
 
 void FakeWeb::answerUnsized(const QString& host, const QString& path, const QByteArray& body,
-                            const QByteArray& contentType, bool chunked, int bytesPerSecond)
+                            const QByteArray& contentType, bool chunked, int bytesPerSecond, int headBytes)
 {
     m_answers.insert(keyOf(host, path),
-                     Canned{chunked ? Chunked : Unsized, 200, body, contentType, bytesPerSecond});
+                     Canned{chunked ? Chunked : Unsized, 200, body, contentType, bytesPerSecond, headBytes});
 }
 
 void FakeWeb::answerDrip(const QString& host, const QString& path, int intervalMs)
@@ -357,8 +357,9 @@ void FakeWeb::sendUnsized(QSslSocket* socket, const Canned& canned, const QStrin
     auto* timer = new QTimer(socket);
     QElapsedTimer clock;
     clock.start();
-    const auto tick = [timer, send, finish, body = canned.body, rate = canned.interval, clock, at = qsizetype(0)]() mutable {
-        const qsizetype due = qMin(body.size(), qsizetype(clock.elapsed() * rate / 1000) + rate / 10);
+    const auto tick = [timer, send, finish, body = canned.body, rate = canned.interval, head = canned.head, clock,
+                       at = qsizetype(0)]() mutable {
+        const qsizetype due = qMin(body.size(), head + qsizetype(clock.elapsed() * rate / 1000) + rate / 10);
         if (due > at)
             send(body.mid(at, due - at));
         at = qMax(at, due);

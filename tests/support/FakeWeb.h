@@ -85,9 +85,10 @@ public:
                        const QByteArray& contentType = "application/octet-stream");
     // A whole body sent without its length: chunked, or ended by closing;
     // with bytesPerSecond, paced at that rate (as a server on the internet
-    // sends it) in a slice every 100 ms, else at once.
+    // sends it) in a slice every 100 ms after its first headBytes at once,
+    // else all at once.
     void answerUnsized(const QString& host, const QString& path, const QByteArray& body,
-                       const QByteArray& contentType, bool chunked, int bytesPerSecond = 0);
+                       const QByteArray& contentType, bool chunked, int bytesPerSecond = 0, int headBytes = 0);
     // A body that trickles: one byte every intervalMs.
     void answerDrip(const QString& host, const QString& path, int intervalMs = 1000);
     void hold(const QString& host, const QString& path);
@@ -126,6 +127,7 @@ private:
         QByteArray body;
         QByteArray contentType;
         int interval = 0;   // Drip: ms between bytes; Chunked, Unsized: bytes per second (0: at once)
+        int head = 0;       // Chunked, Unsized: bytes sent at once before the pace
     };
     struct Conn
     {

@@ -12,10 +12,11 @@ void RecordingHost::record(const QString& method, const QList<QString>& paths, c
     m_calls.append(call);
 }
 
-void RecordingHost::playFiles(const QList<QString>& paths, int start, const QList<QString>&)
+void RecordingHost::playFiles(const QList<QString>& paths, int start, const QList<QString>&, bool live)
 {
     record(QStringLiteral("playFiles"), paths);
     m_calls.last().start = start;
+    m_calls.last().live = live;
 }
 
 void RecordingHost::enqueue(const QList<QString>& paths)

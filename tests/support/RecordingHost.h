@@ -18,6 +18,7 @@ public:
         QString method;        // "playFiles", "enqueue", "toast", ...
         QStringList paths;     // the paths handed over, when any
         int start = -1;        // playFiles' start row
+        bool live = false;     // playFiles' paths are stations or channels
         QString text;          // playResume's/playFromStart's path, toast's text, goToPage's id
         QPoint pos;            // showMediaMenu's position
         QStringList extraActions; // showMediaMenu's extra menu: its action texts
@@ -28,7 +29,8 @@ public:
     void setCore(PlayerCore* core) { m_core = core; }
 
     PlayerCore* core() const override { return m_core; }
-    void playFiles(const QList<QString>& paths, int start, const QList<QString>& titles = {}) override;
+    void playFiles(const QList<QString>& paths, int start, const QList<QString>& titles = {},
+                   bool live = false) override;
     void enqueue(const QList<QString>& paths) override;
     void playNext(const QList<QString>& paths) override;
     void playResume(const QString& path) override;

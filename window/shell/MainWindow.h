@@ -63,7 +63,8 @@ public:
 
     // Host
     PlayerCore* core() const override;
-    void playFiles(const QList<QString>& paths, int start, const QList<QString>& titles = {}) override;
+    void playFiles(const QList<QString>& paths, int start, const QList<QString>& titles = {},
+                   bool live = false) override;
     void enqueue(const QList<QString>& paths) override;
     void playNext(const QList<QString>& paths) override;
     void playResume(const QString& path) override;

@@ -601,12 +601,13 @@ void MainWindow::showResumeBanner(double position)
     m_resumeBanner = banner;
 }
 
-void MainWindow::playFiles(const QList<QString>& paths, int start, const QList<QString>& titles)
+void MainWindow::playFiles(const QList<QString>& paths, int start, const QList<QString>& titles, bool live)
 {
-    if (paths.isEmpty() || waitForEngine([this, paths, start, titles] { playFiles(paths, start, titles); }))
+    if (paths.isEmpty()
+        || waitForEngine([this, paths, start, titles, live] { playFiles(paths, start, titles, live); }))
         return;
     saveCurrentPosition(true);
-    m_core->openFiles(paths, start, titles);
+    m_core->openFiles(paths, start, titles, live);
 }
 
 // The core names local files by their cleaned path; the entry must match.

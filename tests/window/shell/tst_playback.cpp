@@ -323,9 +323,10 @@ private slots:
         }
     }
 
-    // An endless MP3 over HTTP reads "AO VIVO" in the bar from its load on,
-    // as the first thing played and after a song; after Stop the bar reads
-    // "0:00" under "Nada tocando".
+    // An endless MP3 over HTTP played as a station reads "AO VIVO" in the
+    // bar from its load on, after a song too; opened by hand, it is a file
+    // whose length is not known yet. After Stop the bar reads "0:00" under
+    // "Nada tocando".
     void radioReadsLiveInTheBar()
     {
         QFile song(m_short);
@@ -341,10 +342,10 @@ private slots:
         for (const QList<QString>& paths : {QList<QString>{radio}, QList<QString>{m_short, radio}}) {
             QSignalSpy loaded(m_core.get(), &PlayerCore::fileLoaded);
             const bool named = paths.size() > 1;   // as a radio list names its channels
-            m_window->playFiles(paths, 0, named ? QList<QString>{QString(), "Rádio Teste"} : QList<QString>());
+            m_window->playFiles(paths, 0, named ? QList<QString>{QString(), "Rádio Teste"} : QList<QString>(), named);
             QVERIFY(loaded.wait(10000));
             QTRY_VERIFY_WITH_TIMEOUT(m_core->path() == radio && m_core->position() > 0.5, 20000);
-            QCOMPARE(length->text(), QStringLiteral("AO VIVO"));
+            QCOMPARE(length->text(), named ? QStringLiteral("AO VIVO") : QStringLiteral("0:00"));
             if (named)   // a name stored from the link's first play gives way
                 QCOMPARE(title->text(), QStringLiteral("Rádio Teste"));
             Actions::instance()->actions.value(QStringLiteral("stop"))->trigger();
