@@ -67,6 +67,10 @@ public:
     bool upsertMedia(const QList<MediaItem>& items, QSqlError* error = nullptr);
     bool removeMissing(const QString& kind, const QStringList& folders, const QSet<QString>& present,
                        QSqlError* error = nullptr);
+    // Moves the rows of files renamed or moved on disk (old path -> new path)
+    // with their history and playlist entries. A new path that has a row of
+    // its own keeps it, and the old row stays where it was.
+    bool moveMedia(const QHash<QString, QString>& moves, QSqlError* error = nullptr);
     void ensureMedia(const QString& path, const QString& kind, const QString& title);
     void setFavorite(const QString& path, bool on);
     bool isFavorite(const QString& path) const;

@@ -196,6 +196,33 @@ bool Database::removeMissing(const QString& kind, const QStringList& folders, co
     return true;
 }
 
+bool Database::moveMedia(const QHash<QString, QString>& moves, QSqlError* error)
+{
+    if (moves.isEmpty())
+        return true;
+    if (!beginBatch())
+        return false;
+    QSqlQuery media = prepare(QStringLiteral("UPDATE OR IGNORE media SET folder=?, path=? WHERE path=?"));
+    QSqlQuery history = prepare(QStringLiteral("UPDATE OR IGNORE history SET path=? WHERE path=?"));
+    QSqlQuery items = prepare(QStringLiteral("UPDATE playlist_items SET path=? WHERE path=?"));
+    const auto run = [error](QSqlQuery& q, int at, const QString& from, const QString& to) {
+        q.bindValue(at, to);
+        q.bindValue(at + 1, from);
+        const bool ok = exec(q);
+        if (!ok && error)
+            *error = q.lastError();
+        return ok;
+    };
+    bool ok = true;
+    for (auto it = moves.cbegin(); ok && it != moves.cend(); ++it) {
+        media.bindValue(0, QFileInfo(it.value()).absolutePath());
+        ok = run(media, 1, it.key(), it.value());
+        if (ok && media.numRowsAffected() > 0)
+            ok = run(history, 0, it.key(), it.value()) && run(items, 0, it.key(), it.value());
+    }
+    return endBatch(ok);
+}
+
 void Database::ensureMedia(const QString& path, const QString& kind, const QString& title)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Database.h"
 #include "Lang.h"
+#include "LibraryMoves.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -44,16 +45,17 @@ bool startsWithAny(const QString& path, const QStringList& prefixes)
     return false;
 }
 
-// Would Database::removeMissing take any of these rows out? (The same rule:
-// an empty folder list covers every row.)
-bool anyStale(const QHash<QString, FileStamp>& known, const QSet<QString>& present,
-              const QStringList& prefixes)
+// The rows Database::removeMissing would take out, with their stamps. (The
+// same rule: an empty folder list covers every row.)
+QHash<QString, FileStamp> goneRows(const QHash<QString, FileStamp>& known, const QSet<QString>& present,
+                                   const QStringList& prefixes)
 {
+    QHash<QString, FileStamp> gone;
     for (auto it = known.cbegin(); it != known.cend(); ++it)
         if (!present.contains(it.key())
             && (prefixes.isEmpty() || startsWithAny(it.key(), prefixes)))
-            return true;
-    return false;
+            gone.insert(it.key(), it.value());
+    return gone;
 }
 
 // SQLITE_FULL (13), also as an extended code. A failed COMMIT comes
@@ -218,7 +220,7 @@ void Library::onScanDone()
     setStoreError(error);
     m_storeBusy = error.isValid() && Database::isBusy(error);
     if (changed && !error.isValid())
-        emit Database::instance()->libraryChanged();
+        announce();
     emit scanFinished(error.isValid() ? kept : int(result.audioPaths.size() + result.videoPaths.size()));
     if (m_rescanPending) {
         m_rescanPending = false;
@@ -250,18 +252,24 @@ bool Library::merge(const ScanResult& result, QSqlError* error)
     for (const MediaItem& m : result.items)
         if (startsWithAny(m.path, m.kind == QLatin1String("video") ? video : audio))
             items.append(m);
-    const bool staleAudio = anyStale(m_knownAudio, result.audioPaths, audio);
-    const bool staleVideo = anyStale(m_knownVideo, result.videoPaths, video);
+    QHash<QString, FileStamp> gone = goneRows(m_knownAudio, result.audioPaths, audio);
+    const QHash<QString, FileStamp> goneVideo = goneRows(m_knownVideo, result.videoPaths, video);
+    const bool staleAudio = !gone.isEmpty();
+    const bool staleVideo = !goneVideo.isEmpty();
     if (items.isEmpty() && !staleAudio && !staleVideo)
         return false;
+    gone.insert(goneVideo);
+    const QHash<QString, QString> moves = LibraryMoves::find(gone, newFiles(items));
 
     Database* db = Database::instance();
     const QSignalBlocker block(db);
     // Commit only a transaction of our own, never one a caller left open.
     const bool own = Database::transaction();
-    bool ok = db->upsertMedia(items, error);
+    // Moved rows first: the upsert then finds them at their new paths.
+    bool ok = db->moveMedia(moves, error) && db->upsertMedia(items, error);
     ok = ok && (!staleAudio || db->removeMissing(QStringLiteral("audio"), audio, result.audioPaths, error));
     ok = ok && (!staleVideo || db->removeMissing(QStringLiteral("video"), video, result.videoPaths, error));
+    m_moved = ok && !moves.isEmpty();
     if (own && ok)
         ok = Database::commit(error);
     else if (own)
@@ -269,4 +277,27 @@ bool Library::merge(const ScanResult& result, QSqlError* error)
     if (!ok && !error->isValid())
         *error = QSqlError(QString(), QStringLiteral("SAVEPOINT"), QSqlError::TransactionError);
     return true;
+}
+
+// The files of a scan that had no library row when it started.
+QList<MediaItem> Library::newFiles(const QList<MediaItem>& items) const
+{
+    QList<MediaItem> found;
+    for (const MediaItem& m : items)
+        if (!m_knownAudio.contains(m.path) && !m_knownVideo.contains(m.path))
+            found.append(m);
+    return found;
+}
+
+// Tells what merge changed while the database's signals were held back:
+// moved rows took their history, playlist entries and favourites along.
+void Library::announce()
+{
+    Database* db = Database::instance();
+    emit db->libraryChanged();
+    if (!m_moved)
+        return;
+    emit db->historyChanged();
+    emit db->playlistsChanged();
+    emit db->favoritesChanged();
 }

@@ -17,7 +17,8 @@
 // folders kept in the settings ("library/audio", "library/video"). A scan
 // walks the folders on a worker thread, reads the tags of new or changed
 // audio files and hands the result back to the GUI thread, which writes it
-// into the Database and takes vanished files out of the library.
+// into the Database and takes vanished files out of the library. A vanished
+// file that reappears under another name keeps its row (LibraryMoves).
 class QSqlError;
 
 class Library : public QObject
@@ -83,6 +84,8 @@ private:
     QStringList scanFolders(const QString& kind) const;
     void onScanDone();
     bool merge(const ScanResult& result, QSqlError* error);
+    QList<MediaItem> newFiles(const QList<MediaItem>& items) const;
+    void announce();
     void setStoreError(const QSqlError& error);
 
     bool m_scanning = false;
@@ -94,6 +97,7 @@ private:
     QString m_storeError;
     bool m_storeFull = false;
     bool m_storeBusy = false;   // because another program held the lock
+    bool m_moved = false;       // the last merge moved rows of renamed files
     // Library rows when the running scan started, per kind.
     QHash<QString, FileStamp> m_knownAudio;
     QHash<QString, FileStamp> m_knownVideo;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QTextDocument>
 
+#include "AlbumCredits.h"
 #include "App.h"
 #include "CardView.h"
 #include "Database.h"
@@ -99,6 +100,30 @@ bool continues(const HistoryItem& row)
 bool sameAlbum(const MediaItem& a, const MediaItem& b)
 {
     return a.added_at == b.added_at && a.folder == b.folder && a.album == b.album;
+}
+
+// Songs of one scan come album by album as the Albums tab tells albums
+// apart: two same-titled albums of one folder are not interleaved.
+QList<MediaItem> byAlbum(const QList<MediaItem>& songs)
+{
+    const AlbumCredits credits(songs);
+    QList<bool> placed(songs.size(), false);
+    QList<MediaItem> out;
+    out.reserve(songs.size());
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        if (placed.at(i))
+            continue;
+        for (qsizetype j = i; j < songs.size(); ++j) {
+            const bool same = j == i
+                || (!placed.at(j) && !credits.key(i).isEmpty() && credits.key(j) == credits.key(i)
+                    && sameAlbum(songs.at(i), songs.at(j)));
+            if (!same)
+                continue;
+            placed[j] = true;
+            out.append(songs.at(j));
+        }
+    }
+    return out;
 }
 
 // The first n of the newest songs, without the album the limit cuts when
@@ -408,7 +433,7 @@ void HomePage::fillAdded()
     // The newest songs, however many videos came in after them.
     constexpr int kAdded = 24;
     const QList<MediaItem> added = Database::instance()->recentlyAdded(kAdded + 1, QStringLiteral("audio"));
-    for (const MediaItem& media : wholeAlbums(added, kAdded)) {
+    for (const MediaItem& media : wholeAlbums(byAlbum(added), kAdded)) {
         auto* item = new QStandardItem(media.displayTitle());
         item->setData(media.path, PathRole);
         item->setData(QStringLiteral("audio"), KindRole);

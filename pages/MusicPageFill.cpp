@@ -60,15 +60,25 @@ Album albumOf(const QList<qsizetype>& songs, const QList<MediaItem>& tracks)
     return album;
 }
 
-// An album's songs as they play: disc by disc, in track order, then by path.
+// An album's songs as they play: disc by disc, in track order, then in the
+// order of their files (names read with their numbers, as a file manager
+// shows them); only by their files when the numbers cannot order them.
 QStringList playOrder(QList<qsizetype> songs, const QList<MediaItem>& tracks, const AlbumCredits& credits)
 {
+    QStringList files;
+    for (qsizetype i : std::as_const(songs))
+        files.append(tracks.at(i).path);
+    const QList<int> fileRank = NameOrder().ranks(files);
+    QHash<qsizetype, int> rankOf;
+    for (qsizetype n = 0; n < songs.size(); ++n)
+        rankOf.insert(songs.at(n), fileRank.at(n));
+    const bool numbered = songs.isEmpty() || !credits.byFile(songs.first());
     std::stable_sort(songs.begin(), songs.end(), [&](qsizetype a, qsizetype b) {
-        if (credits.disc(a) != credits.disc(b))
+        if (numbered && credits.disc(a) != credits.disc(b))
             return credits.disc(a) < credits.disc(b);
-        if (tracks.at(a).track != tracks.at(b).track)
+        if (numbered && tracks.at(a).track != tracks.at(b).track)
             return tracks.at(a).track < tracks.at(b).track;
-        return tracks.at(a).path < tracks.at(b).path;
+        return rankOf.value(a) < rankOf.value(b);
     });
     QStringList paths;
     paths.reserve(songs.size());
@@ -77,7 +87,8 @@ QStringList playOrder(QList<qsizetype> songs, const QList<MediaItem>& tracks, co
     return paths;
 }
 
-// The albums in the order cards are shown in: by name, then by artist.
+// The albums in the order cards are shown in: by name, then by artist, then
+// releases of one title by year.
 QList<const Album*> inCardOrder(const QList<Album>& albums)
 {
     QStringList names, artists;
@@ -95,7 +106,9 @@ QList<const Album*> inCardOrder(const QList<Album>& albums)
     std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
         if (nameRank.at(a) != nameRank.at(b))
             return nameRank.at(a) < nameRank.at(b);
-        return artistRank.at(a) < artistRank.at(b);
+        if (artistRank.at(a) != artistRank.at(b))
+            return artistRank.at(a) < artistRank.at(b);
+        return order.at(a)->year < order.at(b)->year;
     });
     QList<const Album*> sorted;
     sorted.reserve(order.size());

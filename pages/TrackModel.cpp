@@ -65,9 +65,10 @@ QVariant TrackModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return display(t, column);
     case Qt::ForegroundRole: return colour(column);
-    case SortKeyRole: return sortKey(t, column);
+    // An album whose numbers cannot order it is ordered by its files.
+    case SortKeyRole: return column == 0 && m_credits->byFile(row) ? QVariant(0) : sortKey(t, column);
     case PathRole: return column == 0 ? QVariant(t.path) : QVariant();
-    case DiscRole: return column == 0 ? QVariant(m_credits->disc(row)) : QVariant();
+    case DiscRole: return column == 0 ? QVariant(m_credits->byFile(row) ? 0 : m_credits->disc(row)) : QVariant();
     case CreditRole: return column == 3 ? QVariant(m_credits->key(row)) : QVariant();
     case Qt::ToolTipRole: return column == 1 ? QVariant(t.path) : QVariant();
     default: return QVariant();

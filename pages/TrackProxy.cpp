@@ -202,8 +202,9 @@ const QStringList& TrackProxy::albumsLower() const
     const QStringList& album = texts(3);
     m_albumsLower.clear();
     m_albumsLower.reserve(m_rows);
+    // One title stored in two Unicode forms is one album.
     for (const QString& name : album)
-        m_albumsLower.append(name.toLower());
+        m_albumsLower.append(name.normalized(QString::NormalizationForm_C).toLower());
     return m_albumsLower;
 }
 
@@ -265,7 +266,7 @@ const QString& TrackProxy::wantedValue() const
         return filterValue;
     if (m_wanted.isEmpty() || m_wantedFor != filterValue) {
         m_wantedFor = filterValue;
-        m_wanted = filterValue.isEmpty() ? m_noAlbum : filterValue.toLower();
+        m_wanted = filterValue.isEmpty() ? m_noAlbum : filterValue.normalized(QString::NormalizationForm_C).toLower();
     }
     return m_wanted;
 }
@@ -292,19 +293,23 @@ int TrackProxy::compareAlbums(int l, int r) const
     return l < credit.size() && r < credit.size() ? credit.at(l) - credit.at(r) : 0;
 }
 
-// Album by album, in track order, then by title in name order; the path
-// only for rows alike in all of these.
+// Album by album, in track order, then an album's songs in the order of
+// their files (names read with their numbers) and other songs by title in
+// name order; the path only for rows alike in all of these.
 bool TrackProxy::tieBreak(int l, int r) const
 {
     int order = compareAlbums(l, r);
     if (order == 0)
         order = compareIn(0, l, r);
+    const QStringList& path = paths();
+    if (l >= path.size() || r >= path.size())
+        return false;
+    const bool inAlbum = !texts(3).value(l).isEmpty();
+    if (order == 0 && inAlbum)
+        order = m_fileOrder.compare(path.at(l), path.at(r));
     if (order == 0)
         order = compareIn(1, l, r);
-    if (order != 0)
-        return order < 0;
-    const QStringList& path = paths();
-    return l < path.size() && r < path.size() && path.at(l) < path.at(r);
+    return order != 0 ? order < 0 : path.at(l) < path.at(r);
 }
 
 bool TrackProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const

@@ -259,6 +259,61 @@ private slots:
         QVERIFY(gone->favorite);
     }
 
+    // A song renamed or moved within the library keeps its row: plays,
+    // favourite, history, playlists and the time it was added. Two gone
+    // files alike in size, time and tags tell nothing apart: their new
+    // names start afresh.
+    void movedFilesKeepTheirRows()
+    {
+        Database* db = Database::instance();
+        QVERIFY2(MediaGen::audio(music("keep.mp3"), 1, {{"title", "Kept"}, {"artist", "Kay"}, {"album", "Moves"}}),
+                 qPrintable(MediaGen::lastError()));
+        QVERIFY2(MediaGen::audio(music("wander.ogg"), 1), qPrintable(MediaGen::lastError()));
+        QVERIFY2(MediaGen::audio(music("twin1.mp3"), 1, {{"title", "Twin"}}), qPrintable(MediaGen::lastError()));
+        QVERIFY(QFile::copy(music("twin1.mp3"), music("twin2.mp3")));
+        QFile twin(music("twin2.mp3"));
+        QVERIFY(twin.open(QIODevice::ReadWrite)
+                && twin.setFileTime(QFileInfo(music("twin1.mp3")).lastModified(), QFileDevice::FileModificationTime));
+        twin.close();
+        scanAndWait();
+        const QStringList before{music("keep.mp3"), music("wander.ogg"), music("twin1.mp3")};
+        QSqlQuery old;
+        QVERIFY(old.exec("UPDATE media SET added_at=1000 WHERE path IN ('" + before.join("','") + "')"));
+        for (const QString& path : before)
+            db->countPlay(path);
+        db->setFavorite(music("keep.mp3"), true);
+        db->saveHistory({music("keep.mp3"), "audio", "Kept", 0.5, 1, 0, false});
+        const qint64 list = db->createPlaylist("moves", {music("keep.mp3")});
+        QVERIFY(list > 0);
+
+        QVERIFY(QDir().mkpath(m_music + "/moved"));
+        QVERIFY(QFile::rename(music("keep.mp3"), music("renamed.mp3")));
+        QVERIFY(QFile::rename(music("wander.ogg"), music("moved/wander.ogg")));
+        QVERIFY(QFile::rename(music("twin1.mp3"), music("twin1b.mp3")));
+        QVERIFY(QFile::rename(music("twin2.mp3"), music("twin2b.mp3")));
+        scanAndWait();
+        const auto audio = rows("audio");
+        for (const QString& path : {music("renamed.mp3"), music("moved/wander.ogg")}) {
+            QCOMPARE(audio.value(path).play_count, 1);
+            QCOMPARE(audio.value(path).added_at, qint64(1000));
+        }
+        QCOMPARE(audio.value(music("moved/wander.ogg")).folder, m_music + "/moved");
+        QVERIFY(audio.value(music("renamed.mp3")).favorite);
+        QVERIFY(db->historyFor(music("renamed.mp3")).has_value());
+        QCOMPARE(db->playlistItems(list), QStringList{music("renamed.mp3")});
+        QVERIFY(!db->mediaByPath(music("keep.mp3")) && !db->mediaByPath(music("wander.ogg")));
+        QVERIFY(!db->historyFor(music("keep.mp3")).has_value());
+        QCOMPARE(audio.value(music("twin1b.mp3")).play_count, 0);
+        QVERIFY(db->mediaByPath(music("twin1.mp3")).has_value());
+
+        QVERIFY(db->deletePlaylist(list));
+        db->removeHistory(music("renamed.mp3"));
+        for (const char* name : {"renamed.mp3", "twin1b.mp3", "twin2b.mp3"})
+            QVERIFY(QFile::remove(music(name)));
+        QVERIFY(QDir(m_music + "/moved").removeRecursively());
+        scanAndWait();
+    }
+
     // Removing a folder takes its rows out of the library at once, before
     // the rescan that follows has ended.
     void removedFolderLeavesTheLibraryAtOnce()

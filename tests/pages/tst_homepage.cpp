@@ -151,8 +151,8 @@ private slots:
     }
 
     // One scan: the strip shows its albums in track order, however the
-    // folder listed their files, and leaves out an album its end would cut
-    // after whole ones.
+    // folder listed their files, two of one title in one folder one after
+    // the other, and leaves out an album its end would cut after whole ones.
     void recentlyAddedWholeAlbums()
     {
         auto album = [this](const QString& name, int tracks) {
@@ -178,6 +178,17 @@ private slots:
         Database::instance()->upsertMedia(album(QStringLiteral("Grão"), 10) + album(QStringLiteral("Mar"), 20));
         HomePage second(&m_host);
         QCOMPARE(titles(strips(second)[2]), numbers(10));
+        QSqlQuery().exec(QStringLiteral("DELETE FROM media"));
+        QList<MediaItem> twoOfOne = album(QStringLiteral("Hits"), 3) + album(QStringLiteral("Hits"), 3);
+        for (int i = 0; i < 6; ++i) {
+            twoOfOne[i].path = file(QStringLiteral("Hits/%1%2.mp3").arg(i < 3 ? "a" : "b").arg(twoOfOne[i].track));
+            twoOfOne[i].folder = QFileInfo(twoOfOne[i].path).absolutePath();
+            twoOfOne[i].artist = i < 3 ? QStringLiteral("Ana") : QStringLiteral("Bia");
+            twoOfOne[i].title = twoOfOne[i].artist + QString::number(twoOfOne[i].track);
+        }
+        Database::instance()->upsertMedia(twoOfOne);
+        HomePage third(&m_host);
+        QCOMPARE(titles(strips(third)[2]), QStringList({"Ana1", "Ana2", "Ana3", "Bia1", "Bia2", "Bia3"}));
     }
 
     void greeting()

@@ -262,6 +262,80 @@ private slots:
             << QStringList{"Ao Vivo: Ana Clara", "Ao Vivo: Banda Azul", "Mix 2022: " + various, "Raízes: Caçador",
                            L("Sem álbum", "No album") + ": " + various, "Trilha: " + various}
             << "Raízes: Caçador" << QStringList{"raizes/1.flac", "raizes/2.flac"};
+        songs.clear();
+        for (int n = 1; n <= 6; ++n)   // two CDs in one folder, no disc tags
+            songs << QString("%1.mp3|album=Hits do Verão|artist=Voz %1|track=%2").arg(n).arg((n - 1) % 3 + 1);
+        for (const char* file : {"1.mp3", "1.flac", "2.mp3", "2.flac", "3.mp3", "3 (1).mp3"})
+            songs << QString("trio/%1|album=Trio|artist=%2|track=%3").arg(file).arg(QString("Gil Hugo Iara").split(' ').at(file[0] - '1')).arg(file[0]);
+        QTest::newRow("i: compilations with numbers twice")
+            << songs << QStringList{"Hits do Verão: " + various, "Trio: " + various} << "Hits do Verão: " + various
+            << QStringList{"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3", "6.mp3"};
+        songs.clear();
+        for (const char* artist : {"Os Sabiás", "Ana Clara"})
+            for (int n = 1; n <= 3; ++n)
+                songs << QString("%1 - %2.mp3|album=Maiores Sucessos|artist=%1").arg(artist).arg(n);
+        QTest::newRow("ii: two albums of one title without numbers")
+            << songs << QStringList{"Maiores Sucessos: Ana Clara", "Maiores Sucessos: Os Sabiás"}
+            << "Maiores Sucessos: Ana Clara"
+            << QStringList{"Ana Clara - 1.mp3", "Ana Clara - 2.mp3", "Ana Clara - 3.mp3"};
+        songs.clear();
+        for (const char* year : {"1994", "2004"})
+            for (int n = 1; n <= 2; ++n)
+                songs << QString("%1/%2.mp3|album=Ao Vivo|artist=Rui|date=%1").arg(year).arg(n);
+        QTest::newRow("iii: two releases by year")
+            << songs << QStringList{"Ao Vivo: Rui · 1994", "Ao Vivo: Rui · 2004"} << "Ao Vivo: Rui · 2004"
+            << QStringList{"2004/1.mp3", "2004/2.mp3"};
+        songs = QStringList{"feat/1.mp3|album=Dixie|artist=Little Feat|track=1",
+                            "feat/2.mp3|album=Dixie|artist=Little Feat|track=2",
+                            "caio/1.mp3|album=Solo|artist=Caio ft. Bia|track=1",
+                            "caio/2.mp3|album=Solo|artist=Caio|track=2"};
+        QTest::newRow("iv: a band named Feat") << songs << QStringList{"Dixie: Little Feat", "Solo: Caio"}
+            << "Dixie: Little Feat" << QStringList{"feat/1.mp3", "feat/2.mp3"};
+        songs.clear();
+        for (int n = 1; n <= 5; ++n) {
+            songs << QString("vozes/%1.mp3|album=Vozes|album_artist=Voz %1|artist=Voz %1|track=%1").arg(n);
+            songs << QString("juntos/%1.mp3|album=Juntos|album_artist=%2|artist=Ana|track=%1")
+                         .arg(n).arg(n == 3 ? "Ana & Zé" : "Ana");
+        }
+        QTest::newRow("v: each singer the album artist")
+            << songs << QStringList{"Juntos: Ana", "Vozes: " + various} << "Juntos: Ana"
+            << QStringList{"juntos/1.mp3", "juntos/2.mp3", "juntos/3.mp3", "juntos/4.mp3", "juntos/5.mp3"};
+        songs.clear();
+        for (const auto& [disc1, disc2, album] :
+             {std::tuple{"Best Of (CD1)", "Best Of (CD2)", "Best Of"}, {"[Disc 1]", "Mistura - CD 2", "Mistura"},
+              {"Disc One", "Disc Two", "Duas"}, {"Lado A", "Lado B", "Noite Clara"}, {"Side A", "Side B", "Vinil"}})
+            for (const char* disc : {disc2, disc1})
+                for (int n = 1; n <= 2; ++n)
+                    songs << QString("%1/%2/%3.mp3|album=%2|artist=Rui|track=%3").arg(album, disc).arg(n)
+                                 .replace(QString("album=%1").arg(disc), QString("album=%1").arg(album));
+        QTest::newRow("vi: disc and side folders")
+            << songs << QStringList{"Best Of: Rui", "Duas: Rui", "Mistura: Rui", "Noite Clara: Rui", "Vinil: Rui"}
+            << "Noite Clara: Rui"
+            << QStringList{"Noite Clara/Lado A/1.mp3", "Noite Clara/Lado A/2.mp3", "Noite Clara/Lado B/1.mp3",
+                           "Noite Clara/Lado B/2.mp3"};
+        songs.clear();
+        for (const char* spelling : {"THE BAND", "The Band", "the band", "The Band", "The Band"})
+            songs << QString("%1.mp3|album=Estrada|album_artist=%2|artist=%2|track=%1").arg(songs.size() + 1).arg(spelling);
+        QTest::newRow("vii: the spelling most songs use")
+            << songs << QStringList{"Estrada: The Band"} << "Estrada: The Band"
+            << QStringList{"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"};
+        const QString composed = QStringLiteral("Peito Aberto Ação");
+        songs = QStringList{"1.mp3|album=" + composed + "|artist=Rui|track=1",
+                            "2.mp3|album=" + composed.normalized(QString::NormalizationForm_D) + "|artist=Rui|track=2"};
+        QTest::newRow("viii: one title in two Unicode forms")
+            << songs << QStringList{composed + ": Rui"} << composed + ": Rui" << QStringList{"1.mp3", "2.mp3"};
+        // Numbers twice, or none: the files' order, never the titles'.
+        songs = QStringList{"2-01 Bis.mp3|album=Sem Disco|artist=Rui|track=1|title=Bis",
+                            "1-02 Areia.mp3|album=Sem Disco|artist=Rui|track=2|title=Areia",
+                            "1-01 Janela.mp3|album=Sem Disco|artist=Rui|track=1|title=Janela",
+                            "2-02 Anel.mp3|album=Sem Disco|artist=Rui|track=2|title=Anel",
+                            "sem/10 Alvorada.mp3|album=Sem Números|artist=Ana|title=Alvorada",
+                            "sem/2 Manhã.mp3|album=Sem Números|artist=Ana|title=Manhã",
+                            "sem/1 Zebra.mp3|album=Sem Números|artist=Ana|title=Zebra"};
+        QTest::newRow("play order") << songs << QStringList{"Sem Disco: Rui", "Sem Números: Ana"}
+            << "Sem Disco: Rui" << QStringList{"1-01 Janela.mp3", "1-02 Areia.mp3", "2-01 Bis.mp3", "2-02 Anel.mp3"};
+        QTest::newRow("play order, no numbers") << songs << QStringList{"Sem Disco: Rui", "Sem Números: Ana"}
+            << "Sem Números: Ana" << QStringList{"sem/1 Zebra.mp3", "sem/2 Manhã.mp3", "sem/10 Alvorada.mp3"};
     }
 
     void albumShapes()
