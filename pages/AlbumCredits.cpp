@@ -232,6 +232,14 @@ public:
     // numbers, or none at all). Parts of one song each are a compilation's.
     QList<QList<qsizetype>> split(const QList<qsizetype>& bucket)
     {
+        // Most albums name one owner, written alike on every song.
+        const auto written = [this](qsizetype i) -> const QString& {
+            const MediaItem& t = m_tracks.at(i);
+            return t.album_artist.isEmpty() ? t.artist : t.album_artist;
+        };
+        const QString& first = written(bucket.first());
+        if (std::all_of(bucket.cbegin(), bucket.cend(), [&](qsizetype i) { return written(i) == first; }))
+            return {bucket};
         QHash<QString, qsizetype> partOf;
         QList<QList<qsizetype>> parts;
         for (qsizetype i : bucket) {

@@ -65,20 +65,13 @@ Album albumOf(const QList<qsizetype>& songs, const QList<MediaItem>& tracks)
 // shows them); only by their files when the numbers cannot order them.
 QStringList playOrder(QList<qsizetype> songs, const QList<MediaItem>& tracks, const AlbumCredits& credits)
 {
-    QStringList files;
-    for (qsizetype i : std::as_const(songs))
-        files.append(tracks.at(i).path);
-    const QList<int> fileRank = NameOrder().ranks(files);
-    QHash<qsizetype, int> rankOf;
-    for (qsizetype n = 0; n < songs.size(); ++n)
-        rankOf.insert(songs.at(n), fileRank.at(n));
     const bool numbered = songs.isEmpty() || !credits.byFile(songs.first());
     std::stable_sort(songs.begin(), songs.end(), [&](qsizetype a, qsizetype b) {
         if (numbered && credits.disc(a) != credits.disc(b))
             return credits.disc(a) < credits.disc(b);
         if (numbered && tracks.at(a).track != tracks.at(b).track)
             return tracks.at(a).track < tracks.at(b).track;
-        return rankOf.value(a) < rankOf.value(b);
+        return NameOrder::compareFiles(tracks.at(a).path, tracks.at(b).path) < 0;
     });
     QStringList paths;
     paths.reserve(songs.size());

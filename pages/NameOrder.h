@@ -23,6 +23,10 @@ public:
     NameOrder();  // for the current default locale
 
     int compare(const QString& a, const QString& b) const;
+    // Paths as a file manager lists them: runs of digits read as numbers,
+    // letters without regard to case. Cheap enough for every comparison of
+    // a large sort, where collating would not be.
+    static int compareFiles(const QString& a, const QString& b);
     QCollatorSortKey key(const QString& text) const;
     // For each text its place in the order: texts that compare equal share a
     // rank, and a smaller rank sorts first. Comparing ranks is far cheaper

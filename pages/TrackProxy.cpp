@@ -304,9 +304,8 @@ bool TrackProxy::tieBreak(int l, int r) const
     const QStringList& path = paths();
     if (l >= path.size() || r >= path.size())
         return false;
-    const bool inAlbum = !texts(3).value(l).isEmpty();
-    if (order == 0 && inAlbum)
-        order = m_fileOrder.compare(path.at(l), path.at(r));
+    if (order == 0 && l < texts(3).size() && !texts(3).at(l).isEmpty())
+        order = NameOrder::compareFiles(path.at(l), path.at(r));
     if (order == 0)
         order = compareIn(1, l, r);
     return order != 0 ? order < 0 : path.at(l) < path.at(r);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "NameOrder.h"
-
 #include <QList>
 #include <QSortFilterProxyModel>
 #include <QStringList>
@@ -75,7 +73,6 @@ private:
     mutable QStringList m_albumsLower;  // per row: the album as the album cards group it
     mutable QStringList m_creditsLower; // per row: the album key (CreditRole)
     mutable QList<int> m_creditRanks;
-    NameOrder m_fileOrder;
     static constexpr int kColumns = 7;
     mutable QList<double> m_numbers[kColumns];  // per column: SortKeyRole of the numeric ones
     mutable QList<int> m_ranks[kColumns];       // per column: name order of the text ones
