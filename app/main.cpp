@@ -44,6 +44,24 @@ bool askedForVersion(int argc, char** argv)
     return false;
 }
 
+// "--help" and "-h" are answered like "--version". Arguments after "--"
+// are files, whatever they look like.
+bool askedForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+const char kUsage[] =
+    "Usage: orvel [files, folders or URLs...]\n"
+    "       orvel --version\n"
+    "       orvel --help\n"
+    "       orvel --selftest OUTPUT_FOLDER MEDIA_FILES...\n"
+    "       orvel --screenshots OUTPUT_FOLDER DEMO_FOLDER\n"
+    "A running player takes the files of a second start.\n";
+
 void setIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Orvel"));
@@ -242,6 +260,10 @@ int main(int argc, char** argv)
 {
     if (askedForVersion(argc, argv)) {
         std::printf("Orvel %s\n", WebAddresses::kVersion);
+        return 0;
+    }
+    if (askedForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
         return 0;
     }
     App::setupOpenGl();

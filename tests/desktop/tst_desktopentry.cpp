@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 
 namespace {
@@ -53,10 +54,16 @@ private slots:
         QVERIFY2(code == 0 && report.isEmpty(), qPrintable(report));
         const QMap<QString, QString> keys = readEntry(entry);
         QCOMPARE(keys.value("Name"), QString("Orvel"));
-        QCOMPARE(keys.value("Exec"), QString("orvel %U"));
+        // By its installed path, whatever PATH holds; the desktop's list of
+        // entries by type knows it at once.
+        QCOMPARE(keys.value("Exec"), root + "/bin/orvel %U");
+        QCOMPARE(keys.value("TryExec"), root + "/bin/orvel");
+        if (!QStandardPaths::findExecutable("update-desktop-database").isEmpty())
+            QVERIFY(QFile::exists(root + "/share/applications/mimeinfo.cache"));
         QCOMPARE(keys.value("Icon"), QString("orvel"));
         const QStringList mime = keys.value("MimeType").split(';', Qt::SkipEmptyParts);
-        for (const char* type : {"audio/mpeg", "audio/flac", "video/mp4", "video/x-matroska"})
+        for (const char* type : {"audio/mpeg", "audio/flac", "video/mp4", "video/x-matroska", "audio/x-dsf",
+                                 "application/vnd.rn-realmedia", "audio/x-flac+ogg"})
             QVERIFY2(mime.contains(type), type);
     }
 };

@@ -27,6 +27,14 @@ namespace {
 
 const QString kLastDir = QStringLiteral("ui/lastDir");
 
+// "file://localhost/x" names the file "file:///x" does; launchers send both.
+QString localFileOf(QUrl url)
+{
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        url.setHost(QString());
+    return url.toLocalFile();
+}
+
 bool isSubtitle(const QString& path)
 {
     return App::subExts().contains(App::ext(path));
@@ -84,7 +92,7 @@ void MainWindow::openFromCommandLine(const QList<QString>& args, bool fromOtherI
     for (const QString& arg : args) {
         if (arg.startsWith(QLatin1String("--")))
             continue;
-        list.append(arg.startsWith(QLatin1String("file:")) ? QUrl(arg).toLocalFile() : arg);
+        list.append(arg.startsWith(QLatin1String("file:")) ? localFileOf(QUrl(arg)) : arg);
     }
     if (fromOtherInstance)
         bringToFront();

@@ -120,19 +120,24 @@ private slots:
     }
 
     // A second start's file with a line feed in its name arrives intact, and
-    // brings the window back without undoing its maximized state.
+    // so does a "file://localhost/" link; the window comes back without
+    // undoing its maximized state.
     void secondStartWithLineFeed()
     {
         const QString odd = m_dir.filePath(QStringLiteral("two\nlines.ogg"));
         QVERIFY(QFile::copy(m_a, odd));
+        QUrl local = QUrl::fromLocalFile(m_a);
+        local.setHost(QStringLiteral("localhost"));
         const QStringList sent = SingleInstance::parseMessage(
-            SingleInstance::message(SingleInstance::absoluteArguments({odd, "--x"})));
+            SingleInstance::message(SingleInstance::absoluteArguments({odd, "--x", local.toString()})));
         m_window->showMaximized();
         m_window->showMinimized();
         QSignalSpy loaded(m_core.get(), &PlayerCore::fileLoaded);
         m_window->openFromCommandLine(sent, true);
         QVERIFY(loaded.wait(10000));
         QCOMPARE(m_core->path(), odd);
+        QTRY_COMPARE(m_core->queue().size(), 2);
+        QCOMPARE(m_core->queue().last().path, m_a);
         QVERIFY(m_window->isVisible());
         QVERIFY(!(m_window->windowState() & Qt::WindowMinimized));
         QVERIFY(m_window->windowState() & Qt::WindowMaximized);
