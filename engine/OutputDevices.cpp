@@ -3,18 +3,13 @@
 #include "MpvApi.h"
 #include "MpvHandle.h"
 
+#include <QCoreApplication>
 #include <QPointer>
-#include <QtConcurrent>
 
-OutputDevices::OutputDevices(QObject* parent) : QObject(parent)
-{
-    m_pool.setMaxThreadCount(1);
-}
+#include <algorithm>
+#include <thread>
 
-OutputDevices::~OutputDevices()
-{
-    m_pool.waitForDone();
-}
+OutputDevices::OutputDevices(QObject* parent) : QObject(parent) {}
 
 bool OutputDevices::holds(const QString& name) const
 {
@@ -68,15 +63,16 @@ void OutputDevices::start()
     m_running = true;
     m_again = false;
     const QPointer<OutputDevices> self(this);
-    (void)QtConcurrent::run(&m_pool, [self] {
+    std::thread([self] {
         const QVariantList list = read();
-        QMetaObject::invokeMethod(
-            self.data(), [self, list] {
-                if (self)
-                    self->finish(list);
-            },
-            Qt::QueuedConnection);
-    });
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [self, list] {
+                    if (self)
+                        self->finish(list);
+                },
+                Qt::QueuedConnection);
+    }).detach();
 }
 
 void OutputDevices::finish(const QVariantList& list)

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QThreadPool>
 #include <QVariantList>
 
 #include <functional>
@@ -17,7 +16,6 @@ class OutputDevices : public QObject
     Q_OBJECT
 public:
     explicit OutputDevices(QObject* parent = nullptr);
-    ~OutputDevices() override;
 
     // The last list read; empty until a read has ended.
     QVariantList all() const { return m_list; }
@@ -29,7 +27,9 @@ public:
     bool serverListed() const;
 
     // Reads the list again in the background. then, when given, runs on
-    // this object's thread after a read that began after this call.
+    // this object's thread after a read that began after this call. A sound
+    // server that accepts and never answers holds a read for good: its
+    // thread is left to it, and nothing waits for it.
     void refresh(std::function<void()> then = {});
     // A list the playing engine reported.
     void take(const QVariantList& list);
@@ -44,7 +44,6 @@ private:
     void start();
     void finish(const QVariantList& list);
 
-    QThreadPool m_pool;
     QVariantList m_list;
     bool m_known = false;
     QHash<QString, QString> m_seen;   // descriptions, gone devices' too

@@ -194,9 +194,11 @@ void PlayerCore::useAvailableDevice(bool tell)
     const QString use = listed ? m_device : QStringLiteral("auto");
     if (m_handle.getString("audio-device") != use)
         m_handle.set("audio-device", use);
+    // No list read yet (the server did not answer): the default output is
+    // tried, and nothing says the device is gone.
     if (listed) {
         m_missingTold.clear();
-    } else if (tell && m_missingTold != m_device) {
+    } else if (tell && m_outputs->known() && m_missingTold != m_device) {
         m_missingTold = m_device;
         QString label = m_outputs->describe(m_device);
         if (label.isEmpty() && App::get(QStringLiteral("audio/device")).toString() == m_device)
@@ -241,10 +243,19 @@ QVariantList PlayerCore::outputDevices() const
 
 // libmpv reports plugs and unplugs once it watches the devices, which
 // costs a sound-server round trip on its own thread: begun once the first
-// file plays, not at start.
+// file plays, not at start, and only once a read of the list has shown a
+// sound server that answers. One that takes connections and never answers
+// would hold libmpv's thread, and every read of the player's state, for
+// half a minute.
 void PlayerCore::watchDevices()
 {
     if (m_watchingDevices)
+        return;
+    if (!m_outputs->known()) {
+        m_outputs->refresh([this] { watchDevices(); });
+        return;
+    }
+    if (!m_outputs->serverListed())
         return;
     m_watchingDevices = true;
     mpv()->observe_property(m_handle.raw(), 0, "audio-device-list", MPV_FORMAT_NODE);

@@ -12,6 +12,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // libmpv loads the subtitles beside a local file by itself ("sub-auto" is
@@ -137,6 +139,10 @@ void PlayerCore::registerHooks()
         mpv()->hook_add(m_handle.raw(), 0, "on_load", 0);
 }
 
+namespace {
+constexpr int kDeviceWaitMs = 2000;
+}
+
 void PlayerCore::handleHook(const mpv_event* event)
 {
     const auto* hook = static_cast<const mpv_event_hook*>(event->data);
@@ -155,11 +161,17 @@ void PlayerCore::handleHook(const mpv_event* event)
         return;
     }
     // The device chosen is looked for in the list as it is now, read off
-    // this thread, before the file opens its sound output.
-    m_outputs->refresh([this, id] {
+    // this thread, before the file opens its sound output; a sound server
+    // that does not answer holds the file no longer than a moment.
+    auto done = std::make_shared<bool>(false);
+    const auto proceed = [this, id, done] {
+        if (std::exchange(*done, true))
+            return;
         useAvailableDevice(true);
         vetLoad(id);
-    });
+    };
+    m_outputs->refresh(proceed);
+    QTimer::singleShot(kDeviceWaitMs, this, proceed);
 }
 
 void PlayerCore::vetLoad(quint64 hookId)

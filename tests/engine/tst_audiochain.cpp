@@ -5,6 +5,7 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -413,6 +414,20 @@ private slots:
             core.stop();
         }
         SoundServer::stop();
+
+        // A sound server that takes connections and never answers holds
+        // neither the file nor the player.
+        qputenv("ORVEL_OPT", "vo=null;ao=null");
+        const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native";
+        QFile::remove(socket);
+        QLocalServer mute;
+        QVERIFY(mute.listen(socket));
+        {
+            PlayerCore core;
+            QVERIFY(core.init(nullptr));
+            core.openFiles({song});
+            QTRY_VERIFY_WITH_TIMEOUT(core.isLoaded() && core.position() > 3, kWait);
+        }
         qputenv("ORVEL_OPT", saved);
         App::set(QStringLiteral("audio/device"), QStringLiteral("auto"));
     }
