@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "HandOverServer.h"
+#include "LaunchIds.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -214,7 +215,7 @@ bool handOver(const QStringList& args, bool* delivered, QString* refused)
         setText(refused, refusal);
         return false;
     }
-    socket.write(message(absoluteArguments(args) << startedOption()));
+    socket.write(message(absoluteArguments(args) << startedOption() << LaunchIds::options(LaunchIds::kept())));
     // One wait returns once some bytes went out; a long list needs several.
     const QDeadlineTimer deadline(kHandOverMs);
     while (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState

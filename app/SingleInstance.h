@@ -51,7 +51,8 @@ QStringList parseMessage(const QByteArray& bytes);
 // Options ("--..."), links and file: URLs pass unchanged.
 QStringList absoluteArguments(const QStringList& args);
 
-// Sends absoluteArguments(args) to a running instance. True when one
+// Sends absoluteArguments(args), this start's time and its launch ids
+// (LaunchIds) to a running instance. True when one
 // answered (the caller then exits); false when this process should become
 // the instance. Only a socket file and a peer of this user's are written
 // to; *refused, when given, tells why a socket found was not used. A busy

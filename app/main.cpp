@@ -1,13 +1,16 @@
 #include "Actions.h"
 #include "App.h"
+#include "CommandLine.h"
 #include "Covers.h"
 #include "Database.h"
 #include "Icons.h"
 #include "Lang.h"
+#include "LaunchIds.h"
 #include "Log.h"
 #include "MainWindow.h"
 #include "MpvApi.h"
 #include "MpvPreload.h"
+#include "PlatformChoice.h"
 #include "PlayerCore.h"
 #include "QuitSignals.h"
 #include "Screenshots.h"
@@ -33,34 +36,6 @@
 #include <memory>
 
 namespace {
-
-// "--version" is answered before anything else, so that it works without a
-// display and leaves no trace.
-bool askedForVersion(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0)
-            return true;
-    return false;
-}
-
-// "--help" and "-h" are answered like "--version". Arguments after "--"
-// are files, whatever they look like.
-bool askedForHelp(int argc, char** argv)
-{
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return true;
-    return false;
-}
-
-const char kUsage[] =
-    "Usage: orvel [files, folders or URLs...]\n"
-    "       orvel --version\n"
-    "       orvel --help\n"
-    "       orvel --selftest OUTPUT_FOLDER MEDIA_FILES...\n"
-    "       orvel --screenshots OUTPUT_FOLDER DEMO_FOLDER\n"
-    "A running player takes the files of a second start.\n";
 
 void setIdentity()
 {
@@ -167,10 +142,12 @@ struct Arrivals
 
     void receive(const QStringList& list)
     {
-        if (window)
+        if (window) {
+            window->answerLaunch(list);
             window->openFromCommandLine(list, true);
-        else
+        } else {
             early += list;
+        }
     }
     void receiveCutOff()
     {
@@ -191,6 +168,7 @@ struct Arrivals
 void openArgumentsLater(const QStringList& args, MainWindow* window, Arrivals* arrivals)
 {
     QTimer::singleShot(200, window, [window, args, arrivals] {
+        window->answerLaunch(arrivals->early);
         const QStringList all = args + arrivals->early;
         arrivals->early.clear();
         arrivals->window = window;
@@ -258,25 +236,35 @@ struct EngineStart
 
 int main(int argc, char** argv)
 {
-    if (askedForVersion(argc, argv)) {
+    // "--version" and "--help" are answered before anything else, so that
+    // they work without a display and leave no trace.
+    if (CommandLine::askedForVersion(CommandLine::raw(argc, argv))) {
         std::printf("Orvel %s\n", WebAddresses::kVersion);
         return 0;
     }
-    if (askedForHelp(argc, argv)) {
-        std::fputs(kUsage, stdout);
+    if (CommandLine::askedForHelp(CommandLine::raw(argc, argv))) {
+        std::fputs(CommandLine::kUsage, stdout);
         return 0;
     }
+    LaunchIds::keep();
+    PlatformChoice::apply();
     App::setupOpenGl();
     QApplication app(argc, argv);
+    // Qt has taken its own options off the line: what is left is ours.
+    const QByteArrayList rawArgs = CommandLine::raw(argc, argv);
+    if (const QByteArray unknown = CommandLine::unknownOption(rawArgs); !unknown.isEmpty()) {
+        std::fprintf(stderr, "orvel: unknown option %s\n%s", unknown.constData(), CommandLine::kUsage);
+        return 2;
+    }
     setIdentity();
     std::setlocale(LC_NUMERIC, "C");
     // The desktop's proxy settings (and http_proxy/https_proxy) apply to
     // the radio directory, logos and the update check.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    const TestMode::Mode mode = TestMode::fromArguments(args);
-    TestMode::prepare(mode, args);
+    const TestMode::Mode mode = TestMode::fromArguments(CommandLine::decode(rawArgs));
+    TestMode::prepare(mode, CommandLine::decode(rawArgs));
+    const QStringList args = CommandLine::reachable(rawArgs);
     // A test run beside the user's player leaves its socket alone. A normal
     // start listens at once, before the heavy set-up, so that a start right
     // after it hands over instead of becoming a second player.

@@ -9,6 +9,7 @@
 #include "Database.h"
 #include "FakeWeb.h"
 #include "Host.h"
+#include "HostCheck.h"
 #include "LogoDecoder.h"
 #include "MpvApi.h"
 #include "PlayerCore.h"
@@ -19,6 +20,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QListWidget>
@@ -555,6 +557,16 @@ int main(int argc, char** argv)
     }
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
     FakeWeb::trustTestCa();
+    // The fake hosts are public ones: their names are answered here, not by
+    // the machine's resolver.
+    HostCheck::setLookup([](const QString& host, QObject* context, HostCheck::Done done) {
+        QTimer::singleShot(0, context, [host, done] {
+            QHostInfo info;
+            info.setHostName(host);
+            info.setAddresses({QHostAddress(QStringLiteral("203.0.113.10"))});
+            done(info);
+        });
+    });
 
     BenchHost host;
     benchBigLogos(&host, web);

@@ -232,17 +232,6 @@ QString withoutWordTimes(const QString& text)
     return plain.size() == text.size() ? text : plain.simplified();
 }
 
-QString clip(QString text)
-{
-    if (text.size() <= kMaxLineChars)
-        return text;
-    int n = kMaxLineChars;
-    if (text.at(n - 1).isHighSurrogate())
-        --n;
-    text.truncate(n);
-    return text;
-}
-
 // Seconds of one tag; NaN when the digits do not make a finite time.
 double tagTime(const QRegularExpressionMatch& m)
 {
@@ -272,7 +261,7 @@ void parseLine(const QString& line, Lines& out, qsizetype& budget)
             times.append(t);
     }
     text += QStringView(line).mid(last);
-    text = clip(withoutWordTimes(text).trimmed());
+    text = TextCleaner::line(withoutWordTimes(text), kMaxLineChars);
     if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
         return;   // a header such as [ar:...] or [offset:...]
     const qsizetype cost = qMax<qsizetype>(1, text.size());

@@ -65,9 +65,30 @@ void PreviewPopup::setImage(const QImage& img)
 {
     if (img.isNull())
         return;
-    m_image->setPixmap(QPixmap::fromImage(img.scaledToWidth(220, Qt::SmoothTransformation)));
+    m_image->setPixmap(framePixmap(img, devicePixelRatioF()));
     m_image->show();
     place();
+}
+
+int PreviewPopup::imagePixelWidth() const
+{
+    return framePixelWidth(devicePixelRatioF());
+}
+
+int PreviewPopup::framePixelWidth(qreal ratio)
+{
+    return qRound(kImageWidth * qBound(1.0, ratio, 4.0));
+}
+
+// Scaled to the screen's pixels and marked with their ratio: on a scaled
+// screen the frame keeps its size and is as sharp as the screen.
+QPixmap PreviewPopup::framePixmap(const QImage& img, qreal ratio)
+{
+    const int width = framePixelWidth(ratio);
+    QPixmap pixmap =
+        QPixmap::fromImage(img.width() == width ? img : img.scaledToWidth(width, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(qreal(width) / kImageWidth);
+    return pixmap;
 }
 
 void PreviewPopup::clearImage()

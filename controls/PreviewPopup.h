@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
@@ -14,8 +16,18 @@ public:
     explicit PreviewPopup(QWidget* parent = nullptr);
 
     void showAt(const QPoint& globalAnchor, const QString& time, const QString& sub);
+    // The frame is shown kImageWidth logical pixels wide, at the screen's
+    // resolution: imagePixelWidth() is the width to ask a frame of.
     void setImage(const QImage& img);
     void clearImage();
+    int imagePixelWidth() const;
+
+    static constexpr int kImageWidth = 220;
+    // The frame as the box shows it on a screen of that device pixel ratio:
+    // kImageWidth logical pixels wide, in as many of the screen's pixels.
+    // Ratios are taken from 1 to 4: a sharper frame is not worth its time.
+    static QPixmap framePixmap(const QImage& img, qreal ratio);
+    static int framePixelWidth(qreal ratio);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

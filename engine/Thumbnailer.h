@@ -34,13 +34,17 @@ public:
         bool preview = false;
     };
 
+    static constexpr int kPreviewWidth = 240;
+
     static Thumbnailer* instance();
 
     explicit Thumbnailer(QObject* parent = nullptr);
     ~Thumbnailer() override;
 
     void request(const QString& path, double time, int width, const QString& key);
-    void requestPreview(const QString& path, double time);
+    // width: of the frame, in pixels (the screen's: a scaled screen wants
+    // more of them for the same size).
+    void requestPreview(const QString& path, double time, int width = kPreviewWidth);
     void cancelAll();
 
     static QString keyFor(const QString& path, const QString& tag);

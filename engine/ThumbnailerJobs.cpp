@@ -63,9 +63,9 @@ void Thumbnailer::request(const QString& path, double time, int width, const QSt
     startNext();
 }
 
-void Thumbnailer::requestPreview(const QString& path, double time)
+void Thumbnailer::requestPreview(const QString& path, double time, int width)
 {
-    m_previewSlot = Job{path, time, 240, QString(), true};
+    m_previewSlot = Job{path, time, qBound(16, width, 3840), QString(), true};
     startNext();
 }
 

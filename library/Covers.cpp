@@ -48,7 +48,7 @@ Covers* Covers::instance()
     return covers;
 }
 
-Covers::Covers(QObject* parent) : QObject(parent), m_pixmaps(kPixmapCacheKb)
+Covers::Covers(QObject* parent) : QObject(parent), m_pixmaps(kPixmapCacheKb), m_files(kMaxFiles)
 {
     m_pool.setMaxThreadCount(1);
     connect(Thumbnailer::instance(), &Thumbnailer::ready, this, &Covers::thumbDone);
@@ -84,6 +84,7 @@ QPixmap Covers::cover(const QString& path, int size)
     if (const QPixmap* hit = m_pixmaps.object(key))
         return *hit;
     if (const QImage* image = imageCache().object(path)) {
+        m_files.object(path);   // kept as long as its picture
         const QPixmap pixmap = centreSquare(*image, size);
         keep(key, pixmap);
         return pixmap;
@@ -92,19 +93,21 @@ QPixmap Covers::cover(const QString& path, int size)
         return QPixmap();
     m_pending.insert(path);
     m_pool.start([this, path] {
-        const QImage image = extract(path);
-        QMetaObject::invokeMethod(this, [this, path, image] { coverDone(path, image); });
+        const Found found = extract(path);
+        QMetaObject::invokeMethod(this, [this, path, found] { coverDone(path, found); });
     });
     return QPixmap();
 }
 
-void Covers::coverDone(const QString& path, const QImage& image)
+void Covers::coverDone(const QString& path, const Found& found)
 {
     m_pending.remove(path);
-    if (image.isNull())
+    if (found.image.isNull()) {
         m_failed.insert(path);
-    else
-        keepImage(path, image);
+    } else {
+        keepImage(path, found.image);
+        m_files.insert(path, new QString(found.file));
+    }
     emit ready(path);
 }
 

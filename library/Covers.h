@@ -36,8 +36,10 @@ public:
     static QImage embeddedCover(const QString& path);
     static QImage folderCover(const QString& dir);
 
-    // The disk cache file that holds (or will hold) the cover of a media
-    // path; the "covers" folder is created when missing.
+    // The disk cache file that holds the cover of a media path: the one its
+    // cover was last found in or saved to, else the one earlier versions
+    // kept it under, which may not exist. GUI thread only. The "covers"
+    // folder is created when missing.
     static QString diskFile(const QString& path);
 
     // The icon drawing lives above this layer; the window hands it down at
@@ -48,15 +50,31 @@ signals:
     void ready(const QString& path);
 
 private:
+    // A cover and the disk cache file that holds it.
+    struct Found
+    {
+        QImage image;
+        QString file;
+    };
+    // Paths whose cover file is remembered: more than the decoded covers
+    // kept, so a cover served from memory still has its file.
+    static constexpr int kMaxFiles = 4096;
+
     explicit Covers(QObject* parent);
-    static QImage extract(const QString& path);
-    void coverDone(const QString& path, const QImage& image);
+    static Found extract(const QString& path);
+    static Found fromPicture(const QByteArray& picture);
+    static QList<QByteArray> embeddedPictures(const QString& path);
+    static QString folderCoverFile(const QString& dir);
+    static QString legacyFile(const QString& path);
+    static QString pictureFile(const QByteArray& picture);
+    void coverDone(const QString& path, const Found& found);
     void thumbDone(const QString& key, const QImage& image, double duration);
     void askLength(const QString& path, const QString& key, double secs);
     void keep(const QString& key, const QPixmap& pixmap);
     static void keepImage(const QString& path, const QImage& image);
 
     QCache<QString, QPixmap> m_pixmaps;
+    QCache<QString, QString> m_files;   // media path -> its cover's disk file
     QSet<QString> m_pending;
     QSet<QString> m_failed;
     QSet<QString> m_timedOut;   // keys whose null answer was a time-out

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
@@ -33,6 +34,23 @@ void saveAtomically(const QImage& image, const QString& file)
         out.commit();
 }
 
+// Folder images are read whole to be decoded: larger ones are no covers.
+constexpr qint64 kMaxFolderImage = 64 * 1024 * 1024;
+
+QByteArray readPicture(const QString& file)
+{
+    QFile in(file);
+    if (!QFileInfo(file).isFile() || in.size() > kMaxFolderImage || !in.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return in.read(kMaxFolderImage);
+}
+
+QString hexName(const QByteArray& hash, int digits)
+{
+    return App::subDir(QStringLiteral("covers")) + QLatin1Char('/') + QString::fromLatin1(hash.toHex().left(digits))
+        + QStringLiteral(".jpg");
+}
+
 }  // namespace
 
 void Covers::setIconSource(IconSource source)
@@ -42,46 +60,89 @@ void Covers::setIconSource(IconSource source)
 
 QString Covers::diskFile(const QString& path)
 {
-    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1);
-    return App::subDir(QStringLiteral("covers")) + QLatin1Char('/')
-        + QString::fromLatin1(hash.toHex().left(20)) + QStringLiteral(".jpg");
+    if (const QString* file = instance()->m_files.object(path))
+        return *file;
+    return legacyFile(path);
 }
 
-QImage Covers::extract(const QString& path)
+// Earlier versions kept one file per media path, named after the path.
+QString Covers::legacyFile(const QString& path)
 {
-    const QString file = diskFile(path);
+    return hexName(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1), 20);
+}
+
+// A file per picture, named after its bytes: the songs of an album, which
+// carry the same picture or share the folder's, share one file.
+QString Covers::pictureFile(const QByteArray& picture)
+{
+    return hexName(QCryptographicHash::hash(picture, QCryptographicHash::Sha256), 40);
+}
+
+// A cover kept under its path's name by an earlier version is taken as it
+// is; otherwise the pictures are tried in the order embeddedCover() takes
+// them, then the folder's image.
+Covers::Found Covers::extract(const QString& path)
+{
+    const QString legacy = legacyFile(path);
+    const QImage kept = loadImage(legacy);
+    if (!kept.isNull())
+        return {kept, legacy};
+    for (const QByteArray& picture : embeddedPictures(path)) {
+        Found found = fromPicture(picture);
+        if (!found.image.isNull())
+            return found;
+    }
+    const QString folderFile = folderCoverFile(QFileInfo(path).absolutePath());
+    return folderFile.isEmpty() ? Found() : fromPicture(readPicture(folderFile));
+}
+
+// The picture from its disk cache file, or decoded and saved there: larger
+// pictures are shrunk to 512 x 512, smaller ones stay as they are.
+Covers::Found Covers::fromPicture(const QByteArray& picture)
+{
+    if (picture.isEmpty())
+        return Found();
+    const QString file = pictureFile(picture);
     QImage image = loadImage(file);
     if (!image.isNull())
-        return image;
-    image = embeddedCover(path);
+        return {image, file};
+    image = QImage::fromData(picture);
     if (image.isNull())
-        image = folderCover(QFileInfo(path).absolutePath());
-    if (image.isNull())
-        return image;
-    // Larger pictures are shrunk to 512 x 512; smaller ones stay as they are.
+        return Found();
     if (image.width() > 512 || image.height() > 512)
         image = image.scaled(512, 512, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     saveAtomically(image, file);
-    return image;
+    return {image, file};
+}
+
+// Front covers first, each kind in the order the tags hold them.
+QList<QByteArray> Covers::embeddedPictures(const QString& path)
+{
+    const TagReader tags(path);
+    QList<QByteArray> front;
+    QList<QByteArray> other;
+    for (const TagReader::Picture& picture : tags.pictures())
+        (picture.front ? front : other).append(picture.data);
+    return front + other;
 }
 
 QImage Covers::embeddedCover(const QString& path)
 {
-    const TagReader tags(path);
-    QImage first;
-    for (const TagReader::Picture& picture : tags.pictures()) {
-        const QImage image = QImage::fromData(picture.data);
-        if (image.isNull())
-            continue;
-        if (picture.front)
+    for (const QByteArray& picture : embeddedPictures(path)) {
+        const QImage image = QImage::fromData(picture);
+        if (!image.isNull())
             return image;
-        if (first.isNull())
-            first = image;
     }
-    return first;
+    return QImage();
 }
 
 QImage Covers::folderCover(const QString& dir)
+{
+    const QString file = folderCoverFile(dir);
+    return file.isEmpty() ? QImage() : loadImage(file);
+}
+
+QString Covers::folderCoverFile(const QString& dir)
 {
     const QDir folder(dir);
     const QStringList files = folder.entryList(
@@ -92,10 +153,10 @@ QImage Covers::folderCover(const QString& dir)
     for (const char* name : names)
         for (const QString& file : files)
             if (QFileInfo(file).completeBaseName().toLower().startsWith(QLatin1String(name)))
-                return loadImage(folder.filePath(file));
+                return folder.filePath(file);
     if (files.size() == 1)
-        return loadImage(folder.filePath(files.first()));
-    return QImage();
+        return folder.filePath(files.first());
+    return QString();
 }
 
 QPixmap Covers::placeholder(int size, bool video)

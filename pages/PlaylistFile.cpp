@@ -5,6 +5,7 @@
 #include "Lang.h"
 #include "MediaFolder.h"
 #include "PlaylistsPage.h"
+#include "TextCleaner.h"
 #include "TextDecoder.h"
 #include "WindowsPath.h"
 
@@ -146,6 +147,13 @@ bool isPlaylistPath(const QString& path)
     return !path.contains(QLatin1String("://")) && App::playlistExts().contains(App::ext(path));
 }
 
+// A name the file gives, made readable as a tag is: it is shown in the
+// list of playlists and in the program's own sentences.
+QString nameOf(const QString& text)
+{
+    return TextCleaner::line(text, PlaylistFile::kMaxNameLength);
+}
+
 // The entry of a trimmed, non-empty line; empty for a line that holds none.
 // A "#PLAYLIST:" line sets *name instead.
 QString lineEntry(const QString& line, bool pls, QString* name)
@@ -158,8 +166,11 @@ QString lineEntry(const QString& line, bool pls, QString* name)
     }
     if (!line.startsWith(QLatin1Char('#')))
         return line;
-    if (line.startsWith(QLatin1String("#PLAYLIST:")))
-        *name = line.mid(10).trimmed();
+    if (line.startsWith(QLatin1String("#PLAYLIST:"))) {
+        const QString given = nameOf(line.mid(10));
+        if (!given.isEmpty())
+            *name = given;
+    }
     return QString();
 }
 
@@ -429,7 +440,9 @@ bool PlaylistFile::read(const QString& path, QString* name, QList<QString>* path
         return false;
     Reading r;
     r.seen.insert(QFileInfo(path).canonicalFilePath());
-    QString title = QFileInfo(path).completeBaseName();
+    QString title = nameOf(QFileInfo(path).completeBaseName());
+    if (title.isEmpty())
+        title = nameOf(QFileInfo(path).fileName());
     readLines(*data, path, 0, r, &title);
     if (cutShort && r.outcome.cut == Outcome::Cut::None)
         r.outcome.cut = Outcome::Cut::Text;

@@ -45,9 +45,11 @@ public:
     static constexpr qint64 kMaxTotalBytes = kMaxFileSize;
     static constexpr qint64 kMaxTotalLines = 4 * 1024 * 1024;
     static constexpr qint64 kMaxFolderEntries = 100000;
+    static constexpr int kMaxNameLength = 200;
 
     // Sets *name to the file's complete base name, or to its "#PLAYLIST:"
-    // line, and appends its entries to *paths: local paths absolute and
+    // line, either one cleaned as tags are and at most kMaxNameLength
+    // long, and appends its entries to *paths: local paths absolute and
     // cleaned, links unchanged. False, with nothing changed, when the file
     // cannot be read. *outcome, when given, tells what was left out.
     static bool read(const QString& path, QString* name, QList<QString>* paths,

@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -85,6 +88,39 @@ QFormLayout* formOf(QGroupBox* box)
     return form;
 }
 
+// Why the tray option is off, lined up with the box's text so that the
+// two read as one.
+QLabel* noTrayNote(QCheckBox* box)
+{
+    auto* note = new QLabel(L("Esta área de trabalho não tem bandeja do sistema: fechar a janela encerra o Orvel.",
+                              "This desktop has no system tray: closing the window quits Orvel."));
+    note->setObjectName(QStringLiteral("Muted"));
+    note->setWordWrap(true);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    note->setIndent(box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).left());
+    return note;
+}
+
+// Closing to the tray needs a tray to come back from. Where the desktop has
+// none the box is off and greyed, with the reason under it; the stored
+// choice is kept for a desktop that has one.
+void addCloseToTray(QFormLayout* form)
+{
+    QCheckBox* box = check(L("Ao fechar a janela, continuar na bandeja (perto do relógio)",
+                             "Keep running in the tray when closing the window"),
+                           QStringLiteral("general/closeToTray"), false);
+    form->addRow(box);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    {
+        const QSignalBlocker quiet(box);
+        box->setChecked(false);
+    }
+    box->setEnabled(false);
+    form->addRow(noTrayNote(box));
+}
+
 }  // namespace
 
 QGroupBox* SettingsPage::generalGroup()
@@ -102,9 +138,7 @@ QGroupBox* SettingsPage::generalGroup()
                  choices({{L("Tocar na hora", "Play immediately"), QStringLiteral("play")},
                           {L("Adicionar à fila", "Add to queue"), QStringLiteral("queue")}},
                          QStringLiteral("general/openMode"), QStringLiteral("play")));
-    form->addRow(check(L("Ao fechar a janela, continuar na bandeja (perto do relógio)",
-                         "Keep running in the tray when closing the window"),
-                       QStringLiteral("general/closeToTray"), false));
+    addCloseToTray(form);
     form->addRow(check(L("Procurar atualizações ao abrir", "Check for updates on startup"),
                        QStringLiteral("general/checkUpdates"), true));
     QPushButton* updates =

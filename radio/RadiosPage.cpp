@@ -27,9 +27,11 @@
 #include "ElidedLabel.h"
 #include "FitRowsDelegate.h"
 #include "Host.h"
+#include "HostCheck.h"
 #include "Icons.h"
 #include "Lang.h"
 #include "LogoDecoder.h"
+#include "TextCleaner.h"
 #include "Widgets.h"
 
 namespace {
@@ -57,6 +59,8 @@ RadiosPage::RadiosPage(Host* host, QWidget* parent) : QWidget(parent), m_host(ho
     m_net = new QNetworkAccessManager(this);
     m_importPool.setMaxThreadCount(1);
     m_logoDecoder = new LogoDecoder(this);
+    m_hosts = new HostCheck(this);
+    connect(m_hosts, &HostCheck::checked, this, &RadiosPage::hostChecked);
     m_logoCache.setMaxCost(kLogoCacheKb);
     m_logoTimer = new QTimer(this);
     m_logoTimer->setSingleShot(true);
@@ -207,8 +211,10 @@ void RadiosPage::refresh()
         m_sections->addItem(sectionItem(L("Minhas rádios", "My radios"), QStringLiteral("heart-filled"),
                                         QStringLiteral("mine")));
         const QStringList groups = Database::instance()->stationGroups();
+        // Groups stored before their names were cleaned are shown cleaned too.
         for (const QString& group : groups)
-            m_sections->addItem(sectionItem(group, QStringLiteral("tv"), QStringLiteral("group"), group));
+            m_sections->addItem(sectionItem(TextCleaner::line(group, kMaxGroupName), QStringLiteral("tv"),
+                                            QStringLiteral("group"), group));
         m_sections->setCurrentRow(qMin(row, m_sections->count() - 1));
     }
     selectSection(m_sections->currentRow());
@@ -372,6 +378,7 @@ void RadiosPage::openSectionMenu(const QPoint& pos)
     if (!item || item->data(KeyData).toString() != QLatin1String("group"))
         return;
     const QString group = item->data(GroupData).toString();
+    const QString shown = item->text();
     bool remove = false;
     QMenu menu(this);
     QAction* action = menu.addAction(Icons::icon(QStringLiteral("trash")), L("Remover lista", "Remove list"));
@@ -381,7 +388,7 @@ void RadiosPage::openSectionMenu(const QPoint& pos)
         return;
     // The name comes from an imported file: shown as written, never as markup.
     QMessageBox box(QMessageBox::Question, L("Remover lista", "Remove list"),
-                    L("Remover a lista \"%1\"?", "Remove list \"%1\"?").arg(group), QMessageBox::Yes | QMessageBox::No,
+                    L("Remover a lista \"%1\"?", "Remove list \"%1\"?").arg(shown), QMessageBox::Yes | QMessageBox::No,
                     this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);

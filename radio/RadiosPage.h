@@ -14,6 +14,7 @@
 
 class CardView;
 class Host;
+class HostCheck;
 class LogoDecoder;
 class QBoxLayout;
 class QComboBox;
@@ -26,6 +27,7 @@ class QPoint;
 class QPushButton;
 class QStandardItem;
 class QTimer;
+class QUrl;
 
 // Internet radio and TV: the public radio directory, the user's own stations,
 // links added by hand and imported IPTV lists.
@@ -84,6 +86,7 @@ public:
     static constexpr qint64 kMaxIptvFile = 16 * 1024 * 1024;
     static constexpr int kMaxIptvChannels = 40000;
     static constexpr int kMaxIptvLine = 64 * 1024;
+    static constexpr int kMaxGroupName = 120;
     static constexpr int kMaxLogoFetches = 8;
     static constexpr int kLogoMargin = 24;
     // Decoded logos kept, in KiB: a few hundred list-sized pictures.
@@ -123,6 +126,11 @@ private:
     void searchFailed();
     void pumpLogos();
     void startLogo(const QString& url);
+    void hostChecked();
+    bool logoHostJudged(const QString& url);
+    void refuseLogo(const QString& url);
+    void fetchLogo(const QString& url);
+    void followRedirect(QNetworkReply* reply, const QUrl& target);
     void logoDone(const QString& url, const QByteArray& data, bool ok);
     void logoDecoded(const QString& url, const QImage& image);
     void dropQueuedLogos();
@@ -163,6 +171,9 @@ private:
     QStringList m_logoQueue;
     QHash<QString, QList<int>> m_logoRows;
     QSet<QString> m_logoFetching;
+    // Logos being fetched whose host waits for its verdict.
+    QStringList m_logoHostWait;
+    HostCheck* m_hosts = nullptr;
     LogoDecoder* m_logoDecoder = nullptr;
     QSet<int> m_logoShown;   // rows that hold a picture
     QTimer* m_logoTimer = nullptr;

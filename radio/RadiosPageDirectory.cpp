@@ -3,7 +3,6 @@
 #include "RadiosPage.h"
 
 #include <QComboBox>
-#include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,9 +17,11 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 #include "App.h"
 #include "CardView.h"
+#include "HostCheck.h"
 #include "Lang.h"
 #include "LogoDecoder.h"
 #include "TextCleaner.h"
@@ -108,56 +109,13 @@ Station stationOf(const QJsonObject& o)
     return s;
 }
 
-// 0/8, 10/8, 100.64/10 (carrier-grade NAT), 172.16/12, 192.168/16,
-// 198.18/15 (benchmark networks).
-bool isLocalIpv4(quint32 ip)
-{
-    return (ip >> 24) == 0 || (ip >> 24) == 10 || (ip >> 22) == (0x6440u >> 6) || (ip >> 20) == 0xAC1
-        || (ip >> 16) == 0xC0A8 || (ip >> 17) == (0xC612u >> 1);
-}
-
-// Loopback, private, link-local, unspecified, multicast or broadcast, IPv4
-// written in an IPv6 form included.
-bool isLocalAddress(const QHostAddress& address)
-{
-    bool ipv4 = false;
-    const quint32 ip = address.toIPv4Address(&ipv4);
-    if (ipv4) {
-        const QHostAddress v4(ip);
-        return isLocalIpv4(ip) || v4.isLoopback() || v4.isLinkLocal() || v4.isMulticast() || v4.isBroadcast();
-    }
-    const quint8 first = address.toIPv6Address()[0];
-    return address.isLoopback() || address.isLinkLocal() || address.isSiteLocal() || address.isMulticast()
-        || (first & 0xFE) == 0xFC || address == QHostAddress(QHostAddress::AnyIPv6);
-}
-
-// Logos come from public hosts only: a directory entry must not make the
-// program knock on this machine or its local network. Literal addresses are
-// checked; names are taken as they are (they are often resolved by a proxy,
-// and a check of our own resolution would not bind the connection to it),
-// except the names of this machine and of the local link.
-bool isPublicHost(QString host)
-{
-    host = host.toLower();
-    if (host.endsWith(QLatin1Char('.')))
-        host.chop(1);
-    if (host.isEmpty() || host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))
-        || host.endsWith(QLatin1String(".local")))
-        return false;
-    QHostAddress address;
-    if (address.setAddress(host))
-        return !isLocalAddress(address);
-    // A numeric last label is an address in disguise: no real name has one.
-    const QString last = host.section(QLatin1Char('.'), -1);
-    bool numeric = false;
-    last.toULongLong(&numeric, 0);
-    return !numeric;
-}
-
+// Logos come from public hosts only: a directory entry or a list must not
+// make the program knock on this machine or its local network. The form of
+// the host is checked here, its addresses before the fetch (HostCheck).
 bool isLogoAddress(const QUrl& url)
 {
     return (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        && isPublicHost(url.host());
+        && HostCheck::isPublicForm(url.host());
 }
 
 }
@@ -282,24 +240,56 @@ void RadiosPage::pumpLogos()
         startLogo(m_logoQueue.takeFirst());
 }
 
+// A logo waits for the verdict on its host, still counting as fetched.
 void RadiosPage::startLogo(const QString& url)
+{
+    m_logoFetching.insert(url);
+    if (logoHostJudged(url))
+        return;
+    m_logoHostWait.append(url);
+    m_hosts->check(QUrl(url).host());
+}
+
+void RadiosPage::hostChecked()
+{
+    const QStringList waiting = std::exchange(m_logoHostWait, {});
+    for (const QString& url : waiting) {
+        if (!logoHostJudged(url))
+            m_logoHostWait.append(url);
+    }
+    pumpLogos();
+}
+
+// Fetches or refuses a logo by the verdict on its host; false while there
+// is none.
+bool RadiosPage::logoHostJudged(const QString& url)
+{
+    const HostCheck::Verdict verdict = m_hosts->verdict(QUrl(url).host());
+    if (verdict == HostCheck::Verdict::Public)
+        fetchLogo(url);
+    else if (verdict == HostCheck::Verdict::Local)
+        refuseLogo(url);
+    return verdict != HostCheck::Verdict::Unknown;
+}
+
+// Remembered as failed, so it is not tried again.
+void RadiosPage::refuseLogo(const QString& url)
+{
+    cacheLogo(url, QPixmap());
+    m_logoFetching.remove(url);
+    m_logoRows.remove(url);
+}
+
+void RadiosPage::fetchLogo(const QString& url)
 {
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(kLogoTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    m_logoFetching.insert(url);
     QNetworkReply* reply = m_net->get(request);
     reply->setReadBufferSize(256 * 1024);
     abortAfter(reply, kLogoDeadlineMs);
-    // A redirect goes on only to a public host, and never from https to http.
-    connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl& target) {
-        const bool downgrade = reply->url().scheme() == QLatin1String("https")
-            && target.scheme() != QLatin1String("https");
-        if (downgrade || !isLogoAddress(target))
-            reply->abort();
-        else
-            emit reply->redirectAllowed();
-    });
+    connect(reply, &QNetworkReply::redirected, this,
+            [this, reply](const QUrl& target) { followRedirect(reply, target); });
     auto data = std::make_shared<QByteArray>();
     auto done = std::make_shared<bool>(false);
     // Reads as the data arrives and stops at the limit: what is kept is decoded.
@@ -350,4 +340,33 @@ void RadiosPage::logoDecoded(const QString& url, const QImage& image)
             setRowLogo(row, pixmap);
     }
     pumpLogos();
+}
+
+// A redirect goes on only to a public host, and never from https to http;
+// a host not judged yet holds it until it is (the reply's deadline runs on).
+void RadiosPage::followRedirect(QNetworkReply* reply, const QUrl& target)
+{
+    const bool downgrade = reply->url().scheme() == QLatin1String("https")
+        && target.scheme() != QLatin1String("https");
+    if (downgrade || !isLogoAddress(target)) {
+        reply->abort();
+        return;
+    }
+    const QString host = target.host();
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    const auto decide = [this, reply, host, waiting] {
+        const HostCheck::Verdict verdict = m_hosts->verdict(host);
+        if (verdict == HostCheck::Verdict::Unknown)
+            return false;
+        disconnect(*waiting);
+        if (verdict == HostCheck::Verdict::Public)
+            emit reply->redirectAllowed();
+        else
+            reply->abort();
+        return true;
+    };
+    if (decide())
+        return;
+    *waiting = connect(m_hosts, &HostCheck::checked, reply, decide);
+    m_hosts->check(host);
 }

@@ -15,11 +15,13 @@
 #include "TextCleaner.h"
 
 namespace {
-// The group of a list file. "radio" holds the user's own stations (and an
-// empty name would be stored as "radio"): such a list gets a name of its own.
+// The group of a list file, its name made readable as a tag is: lists are
+// often downloaded under names others chose. "radio" holds the user's own
+// stations (and an empty name would be stored as "radio"): such a list gets
+// a name of its own.
 QString groupOf(const QString& path)
 {
-    const QString base = QFileInfo(path).completeBaseName();
+    const QString base = TextCleaner::line(QFileInfo(path).completeBaseName(), RadiosPage::kMaxGroupName);
     if (base.isEmpty())
         return QStringLiteral("IPTV");
     if (base == QLatin1String("radio"))

@@ -24,3 +24,6 @@ done
 # Playback CPU of the real program beside VLC and mpv (ORVEL_BENCH_SECONDS).
 echo "== bench_playback_cpu"
 tests/support/run-gui.sh --wm bash bench/bench_playback_cpu.sh "$build"
+# A 720p clip on a Wayland desktop (Weston with XWayland) beside X11.
+echo "== bench_wayland_cpu"
+bash bench/bench_wayland_cpu.sh "$build"

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QWidget>
+#include <QtMath>
 
 #include <algorithm>
 #include <unordered_map>
@@ -67,27 +68,50 @@ QImage WindowCapture::fromScreen(QWidget* window)
     return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Compared in device pixels: on a scaled screen (QT_SCALE_FACTOR=2, say)
+// both the widget's own picture and the screen's are read at the screen's
+// resolution, twice the widget's size in each direction at 200 %.
 bool WindowCapture::screenShows(QWidget* widget)
 {
     QScreen* screen = widget->screen();
     if (!screen || !widget->isVisible())
         return false;
-    QImage own(widget->size(), QImage::Format_RGB32);
+    const QPixmap painted = widget->grab();
+    if (painted.isNull())
+        return false;
+    // Pixel for pixel: the picture drawn at its own ratio would be shrunk
+    // to the widget's logical size.
+    QImage picture = painted.toImage();
+    picture.setDevicePixelRatio(1.0);
+    QImage own(picture.size(), QImage::Format_RGB32);
     own.fill(Qt::black);
-    QPainter(&own).drawPixmap(0, 0, widget->grab());
+    QPainter(&own).drawImage(0, 0, picture);
     const QPoint at = widget->mapToGlobal(QPoint(0, 0));
     const QImage shown = screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
-    if (shown.size() != own.size())
+    // At a fractional scale the sizes are rounded each on its own, and the
+    // widget may lie half a logical pixel off the screen's pixel that its
+    // position is read from: one pixel either way is the same place.
+    const qreal ratio = painted.devicePixelRatio();
+    const int slack = qFuzzyCompare(ratio, qreal(qRound(ratio))) ? 0 : 1;
+    if (qAbs(shown.width() - own.width()) > slack || qAbs(shown.height() - own.height()) > slack)
         return false;
-    int same = 0, samples = 0;
-    for (int y = 16; y < own.height() - 16; y += 2)
-        for (int x = 16; x < own.width() - 16; x += 2, ++samples) {
-            const QRgb a = own.pixel(x, y), b = shown.pixel(x, y);
-            same += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) < 100;
+    const int width = qMin(own.width(), shown.width());
+    const int height = qMin(own.height(), shown.height());
+    const int margin = qCeil(16 * ratio);
+    for (int dy = -slack; dy <= slack; ++dy)
+        for (int dx = -slack; dx <= slack; ++dx) {
+            int same = 0, samples = 0;
+            for (int y = margin; y < height - margin; y += 2)
+                for (int x = margin; x < width - margin; x += 2, ++samples) {
+                    const QRgb a = own.pixel(x, y), b = shown.pixel(x + dx, y + dy);
+                    same += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) < 100;
+                }
+            if (samples > 0 && same * 10 > samples * 9)
+                return true;
         }
-    return samples > 0 && same * 10 > samples * 9;
+    return false;
 }
 
 bool WindowCapture::isBlank(const QImage& image)

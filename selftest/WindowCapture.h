@@ -6,6 +6,8 @@
 class QWidget;
 
 // Whole-window captures of the test modes and the checks made on them.
+// Pictures are in device pixels: on a scaled screen (200 %, say) a capture
+// is twice the window's logical size in each direction.
 class WindowCapture
 {
 public:

@@ -16,6 +16,10 @@ QToolTip {
     background: #12233a; color: #f4f7fb; border: 1px solid #22344c;
     padding: 6px 8px; border-radius: 6px;
 }
+/* The toolkit's tray balloon (trays without a notification service) keeps
+   its own pale fill: its text stays dark and its close button plain. */
+QBalloonTip QLabel { color: #161b22; }
+QBalloonTip QPushButton { background: transparent; border: none; padding: 0; }
 
 QMenuBar {
     background: #07111f; color: #c9d4e3; border-bottom: 1px solid #12233a; padding: 2px 6px;

@@ -1,15 +1,21 @@
 #include "App.h"
 #include "ChildProcess.h"
+#include "CommandLine.h"
 #include "Lang.h"
+#include "PlatformChoice.h"
 #include "TestEnv.h"
 #include "TextCleaner.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSettings>
 
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 
 class TestApp : public QObject
@@ -220,6 +226,62 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(TextCleaner::line(text), shown);
         QCOMPARE(TextCleaner::line(text.toUtf8().constData()), shown);
+    }
+    // Where the session is Wayland and XWayland runs, the program asks for
+    // X11 (its video window and mini player need it); a choice the user
+    // made stays.
+    void platformChoice_data()
+    {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QByteArray>("platform");
+        QTest::newRow("wayland with xwayland") << "XDG_SESSION_TYPE=wayland DISPLAY=:0 WAYLAND_DISPLAY=wayland-0"
+                                               << QByteArray("xcb");
+        QTest::newRow("wayland, upper case") << "XDG_SESSION_TYPE=Wayland DISPLAY=:1" << QByteArray("xcb");
+        QTest::newRow("wayland only") << "XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0" << QByteArray();
+        QTest::newRow("user asked for wayland")
+            << "XDG_SESSION_TYPE=wayland DISPLAY=:0 QT_QPA_PLATFORM=wayland" << QByteArray();
+        QTest::newRow("x11 session") << "XDG_SESSION_TYPE=x11 DISPLAY=:0" << QByteArray();
+        QTest::newRow("no session type") << "DISPLAY=:0 WAYLAND_DISPLAY=wayland-0" << QByteArray();
+    }
+
+    void platformChoice()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QByteArray, platform);
+        QMap<QByteArray, QByteArray> env;
+        for (const QString& pair : environment.split(' ', Qt::SkipEmptyParts))
+            env.insert(pair.section('=', 0, 0).toLatin1(), pair.section('=', 1).toLatin1());
+        QCOMPARE(PlatformChoice::choose([&env](const char* name) { return env.value(name); }), platform);
+    }
+
+    // Options the program does not know are refused, "--" ends the options
+    // and a name that is not UTF-8 is reached through a link.
+    void commandLine()
+    {
+        QCOMPARE(CommandLine::unknownOption({"a.mp4", "--fulscreen"}), QByteArray("--fulscreen"));
+        QCOMPARE(CommandLine::unknownOption({"-x"}), QByteArray("-x"));
+        QCOMPARE(CommandLine::unknownOption({"a.mp4", "--", "--b.mp4", "-c"}), QByteArray());
+        QCOMPARE(CommandLine::unknownOption({"--selftest", "out", "a.mp4"}), QByteArray());
+        QVERIFY(CommandLine::askedForHelp({"a.mp4", "-h"}));
+        QVERIFY(!CommandLine::askedForHelp({"--", "-h"}));
+        QCOMPARE(CommandLine::decode({"a.mp4", "--", "--b.mp4"}),
+                 QStringList({"a.mp4", QDir::currentPath() + "/--b.mp4"}));
+
+        const QString root = TestEnv::current()->root();
+        const QByteArray latin = QFile::encodeName(root) + "/latin\xe9.wav";
+        QFile file(QString::fromUtf8(latin));   // a different, UTF-8 name
+        const int fd = ::open(latin.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "RIFF", 4), ssize_t(4));
+        ::close(fd);
+        QVERIFY(!file.exists());
+        const QStringList args = CommandLine::reachable({latin, "file://" + latin.toPercentEncoding("/")});
+        QCOMPARE(args.size(), 2);
+        QCOMPARE(args[0], args[1]);
+        QCOMPARE(QFileInfo(args[0]).fileName(), QString::fromUtf8("latin\uFFFD.wav"));
+        QFile reached(args[0]);
+        QVERIFY(reached.open(QIODevice::ReadOnly));
+        QCOMPARE(reached.readAll(), QByteArray("RIFF"));
     }
 };
 

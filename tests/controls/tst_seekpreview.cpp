@@ -61,6 +61,11 @@ private slots:
         QCOMPARE(labels[2]->text(), QString("Final"));
         QTRY_VERIFY_WITH_TIMEOUT(!labels[0]->pixmap().isNull(), 20000);
         QCOMPARE(labels[0]->pixmap().width(), 220);
+        QCOMPARE(popup->imagePixelWidth(), 220);
+        // On a screen at 200 % the frame keeps its size in twice the pixels.
+        const QPixmap sharp = PreviewPopup::framePixmap(QImage(480, 270, QImage::Format_RGB32), 2.0);
+        QCOMPARE(sharp.width(), 440);
+        QCOMPARE(sharp.deviceIndependentSize().width(), 220.0);
         // Over the bar, not on it: the pointer stays with the bar.
         const QPoint anchor = seek->mapToGlobal(QPoint(x, 0));
         QCOMPARE(popup->geometry().bottom() + 1, anchor.y() - 10);

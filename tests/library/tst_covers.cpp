@@ -77,7 +77,8 @@ private:
         QVERIFY(file.save());
     }
 
-    static QString diskFile(const QString& path)
+    // Where earlier versions kept a path's cover.
+    static QString legacyFile(const QString& path)
     {
         const QString hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
         return App::dataDir() + "/covers/" + hash.left(20) + ".jpg";
@@ -126,10 +127,20 @@ private slots:
         QCOMPARE(Covers::instance()->cover(path, 40).size(), QSize(40, 40));
 
         // Kept at its own size: only larger pictures are shrunk to 512.
-        const QImage disk(diskFile(path));
+        const QImage disk(Covers::diskFile(path));
         QCOMPARE(disk.size(), QSize(64, 64));
         QVERIFY(near(centre(disk), Qt::red));
-        QCOMPARE(QDir(App::dataDir() + "/covers").entryList(QDir::Files).size(), 1);
+        const QDir covers(App::dataDir() + "/covers");
+        QCOMPARE(covers.entryList(QDir::Files).size(), 1);
+
+        // Songs that carry the same picture share its file.
+        for (int i = 0; i < 3; ++i) {
+            const QString copy = dir(QStringLiteral("embedded%1").arg(i)) + "/song.flac";
+            QVERIFY(QFile::copy(path, copy));
+            QVERIFY(near(centre(coverWhenReady(copy, 100).toImage()), Qt::red));
+            QCOMPARE(Covers::diskFile(copy), Covers::diskFile(path));
+        }
+        QCOMPARE(covers.entryList(QDir::Files).size(), 1);
     }
 
     // A cover in the disk cache is taken from there, and a path is
@@ -141,7 +152,7 @@ private slots:
         spec.cover = true;
         spec.coverColor = Qt::red;
         QVERIFY2(MediaGen::make(path, spec), qPrintable(MediaGen::lastError()));
-        QVERIFY(MediaGen::image(diskFile(path), 32, 32, Qt::blue));
+        QVERIFY(MediaGen::image(legacyFile(path), 32, 32, Qt::blue));
         Covers* covers = Covers::instance();
         QSignalSpy ready(covers, &Covers::ready);
         QVERIFY(covers->cover(path, 64).isNull());
@@ -217,7 +228,7 @@ private slots:
         QCOMPARE(img.size(), QSize(100, 100));
         QVERIFY(near(img.pixelColor(3, 50), Qt::green));
         QVERIFY(near(img.pixelColor(96, 50), Qt::green));
-        QCOMPARE(QImage(diskFile(d + "/track.mp3")).size(), QSize(512, 128));   // shrunk
+        QCOMPARE(QImage(Covers::diskFile(d + "/track.mp3")).size(), QSize(512, 128));   // shrunk
     }
 
     void missingCoverIsRememberedAsFailed()

@@ -69,6 +69,11 @@ private slots:
             << QStringList();
         QTest::newRow("playlist name") << "x.m3u8" << QByteArray("#EXTM3U\n#PLAYLIST:  Summer \t\na.mp3\n")
                                        << "Summer" << QStringList{l + "/a.mp3"};
+        // A name others chose: no mark turns the program's words after it
+        // around, no control character shows, and a long one is cut.
+        QTest::newRow("playlist name cleaned")
+            << "x.m3u" << "#PLAYLIST:Mix\u202eevil\x1b[31m " + QByteArray(3000, 'P') + "\n/a.mp3\n"
+            << "Mixevil[31m " + QString(PlaylistFile::kMaxNameLength - 12, 'P') << QStringList{"/a.mp3"};
         QTest::newRow("pls in line order")
             << "x.PLS" << QByteArray("[playlist]\nFile2=b.mp3\nTitle2=B\nfile1 = a.mp3\nNumberOfEntries=2\n")
             << "x" << QStringList{l + "/b.mp3", l + "/a.mp3"};

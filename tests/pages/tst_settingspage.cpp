@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -118,9 +119,11 @@ private slots:
         m_host.clear();
     }
 
-    // Stored values outside the ranges and items are shown, not rewritten.
+    // Stored values outside the ranges and items are shown, not rewritten;
+    // closing to the tray, stored on, is not offered on a desktop without a tray.
     void buildingWritesNothing()
     {
+        App::set("general/closeToTray", true);
         App::set("playback/seekStep", 500);
         App::set("playback/speedStep", 0.01);
         App::set("audio/crossfade", 40);
@@ -144,6 +147,11 @@ private slots:
         QCOMPARE(field<QComboBox>(page, "Ao abrir arquivo com o player aberto")->currentIndex(), 0);
         QCOMPARE(field<QComboBox>(page, "Codificação (acentos)")->currentText(), QString("Automática"));
         QCOMPARE(field<QComboBox>(page, "Saída de som")->currentIndex(), 0);
+
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QCheckBox* tray = box(page, "Ao fechar a janela, continuar na bandeja (perto do relógio)");
+        QVERIFY(!tray->isEnabled());
+        QVERIFY(!tray->isChecked());
     }
 
     // Each control writes its key and, where it acts at once, the engine follows.

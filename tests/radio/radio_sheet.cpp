@@ -10,12 +10,15 @@
 
 #include "CaptureSession.h"
 #include "FakeWeb.h"
+#include "HostCheck.h"
 #include "MainWindow.h"
 #include "RadiosPage.h"
 #include "TestEnv.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QHostInfo>
+#include <QTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
@@ -90,6 +93,15 @@ int main(int argc, char** argv)
             return 1;
         web.install();
         serveDirectory(&web);
+        // The fake logo hosts are public ones.
+        HostCheck::setLookup([](const QString& host, QObject* context, HostCheck::Done done) {
+            QTimer::singleShot(0, context, [host, done] {
+                QHostInfo info;
+                info.setHostName(host);
+                info.setAddresses({QHostAddress(QStringLiteral("203.0.113.10"))});
+                done(info);
+            });
+        });
     }
     MainWindow* window = session.showWindow(CaptureSession::size(argv[2]));
     if (!window)

@@ -1,6 +1,7 @@
 // The radio directory client against a fake web: the request, the walk
 // over the mirrors, the answer's stations, late answers and station logos.
 #include <QBuffer>
+#include <QHostInfo>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "CardView.h"
 #include "Database.h"
 #include "FakeWeb.h"
+#include "HostCheck.h"
 #include "LogoDecoder.h"
 #include "RadiosPage.h"
 #include "RecordingHost.h"
@@ -76,6 +78,23 @@ QByteArray claimingPng(quint32 w, quint32 h)
     return data;
 }
 
+// Answers every name with a public address, except the names given with
+// their own addresses.
+void answerLookups(const QHash<QString, QStringList>& own = {})
+{
+    HostCheck::setLookup([own](const QString& host, QObject* context, HostCheck::Done done) {
+        QTimer::singleShot(0, context, [own, host, done] {
+            QHostInfo info;
+            info.setHostName(host);
+            QList<QHostAddress> addresses;
+            for (const QString& address : own.value(host, {QStringLiteral("203.0.113.10")}))
+                addresses << QHostAddress(address);
+            info.setAddresses(addresses);
+            done(info);
+        });
+    });
+}
+
 QString found(int n)
 {
     return QStringLiteral("%1 rádios encontradas · clique com o botão direito para salvar").arg(n);
@@ -113,6 +132,9 @@ private slots:
         QVERIFY(Database::instance()->open());
         QVERIFY(web.start());
         web.install();
+        answerLookups({{"loop.test", {"127.0.0.1"}},
+                       {"mixed.test", {"203.0.113.9", "::ffff:192.168.1.1"}},
+                       {"link.test", {"fe80::1"}}});
     }
 
     void init()
@@ -309,8 +331,17 @@ private slots:
             "{'name':'Zero','url':'http://s.test/6','favicon':'file:///dev/zero'},"
             "{'name':'Drip','url':'http://s.test/7','favicon':'https://logos.test/drip'},"
             "{'name':'Huge','url':'http://s.test/8','favicon':'https://img.test/huge.png'},"
-            "{'name':'Claims','url':'http://s.test/9','favicon':'https://cdn.test/claims.png'}"
+            "{'name':'Claims','url':'http://s.test/9','favicon':'https://cdn.test/claims.png'},"
+            "{'name':'Nas','url':'http://s.test/10','favicon':'http://nas:5000/l.png'},"
+            "{'name':'Router','url':'http://s.test/11','favicon':'http://router.lan/l.png'},"
+            "{'name':'Loop','url':'http://s.test/12','favicon':'http://loop.test/l.png'},"
+            "{'name':'Mixed','url':'http://s.test/13','favicon':'https://mixed.test/l.png'},"
+            "{'name':'Link','url':'http://s.test/14','favicon':'http://link.test/l.png'}"
             "]")).arg(dir).toUtf8();
+        // Hosts of the local network by their names, or by their addresses.
+        const QStringList local = {"nas", "router.lan", "loop.test", "mixed.test", "link.test"};
+        for (const QString& name : local)
+            web.answer(name, "/l.png", 200, png(16, 16), "image/png");
         web.answer(M0, kPath, 200, answer);
         newPage();
         // Every body that arrived is decoded, never on the GUI thread.
@@ -319,7 +350,7 @@ private slots:
             ++decodes;
             onGuiThread += QThread::currentThread() == thread();
         }, Qt::DirectConnection);
-        QTRY_COMPARE(model()->rowCount(), 9);
+        QTRY_COMPARE(model()->rowCount(), 14);
         auto picture = [this](int row) { return model()->item(row)->data(Qt::DecorationRole).value<QPixmap>(); };
         QTRY_VERIFY(!picture(0).isNull());
         QCOMPARE(picture(0).size(), QSize(128, 64));
@@ -342,10 +373,14 @@ private slots:
 
         // A rebuild takes pictures from the cache and retries no failure.
         emit Database::instance()->stationsChanged();
-        QCOMPARE(model()->rowCount(), 9);
+        QCOMPARE(model()->rowCount(), 14);
         QCOMPARE(picture(0).size(), QSize(128, 64));
         QTest::qWait(300);
         QCOMPARE(web.count("logos.test") + web.count("img.test") + web.count("cdn.test"), 7);
+        for (const QString& name : local)
+            QVERIFY2(web.count(name) == 0, qPrintable(name));
+        for (int row = 9; row < 14; ++row)
+            QVERIFY(picture(row).isNull());
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QFile>
+#include <QHostInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include "CardView.h"
 #include "Database.h"
 #include "FakeWeb.h"
+#include "HostCheck.h"
 #include "RadiosPage.h"
 #include "RecordingHost.h"
 #include "TestEnv.h"
@@ -153,6 +155,15 @@ private slots:
         QVERIFY(web.start());
         web.install();
         web.answer(M0, "/json/stations/search", 200, tenStations());
+        // Every logo host is a public one.
+        HostCheck::setLookup([](const QString& host, QObject* context, HostCheck::Done done) {
+            QTimer::singleShot(0, context, [host, done] {
+                QHostInfo info;
+                info.setHostName(host);
+                info.setAddresses({QHostAddress("203.0.113.10")});
+                done(info);
+            });
+        });
     }
 
     void init()
@@ -233,6 +244,17 @@ private slots:
         QCOMPARE(Database::instance()->stations("radio (IPTV)").size(), 1);
         QCOMPARE(Database::instance()->stations("IPTV").size(), 1);
         QCOMPARE(sectionNames(), QStringList({"IPTV", "news", "radio (IPTV)"}));
+
+        // Names others chose: no mark turns the program's words around, no
+        // control character shows, and a long one is cut.
+        const QString group = "newsXYZ[31m" + QString(RadiosPage::kMaxGroupName - 11, 'G');
+        const QString name = "news\u202eXYZ\x1b[31m" + QString(200, 'G') + ".m3u";
+        QVERIFY(page->importIptv(writeList(name, "http://g.test/1\n")));
+        QCOMPARE(Database::instance()->stations(group).size(), 1);
+        QCOMPARE(host.last().text, "Lista \"" + group + "\" importada: 1 canal");
+        mine.grp = "Bad\u202eGrp\x1b[31m";
+        Database::instance()->saveStation(mine);
+        QVERIFY(sectionNames().contains("BadGrp[31m"));
     }
 
     void stationMenus()

@@ -89,6 +89,14 @@ QByteArray withFrame(QByteArray saved, const QRect& frame)
     return saved;
 }
 
+// A tray icon the user can click: the desktop still has a tray (its host
+// can quit while the player runs) and the icon is in it. Asks the desktop,
+// so it is called only where the answer decides something.
+bool trayReachable(const QSystemTrayIcon* tray)
+{
+    return tray && tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 }  // namespace
 
 MainWindow::MainWindow(PlayerCore* core, QWidget* parent)
@@ -152,7 +160,7 @@ void MainWindow::connectUpdater()
     connect(m_updater, &Updater::updateAvailable, this,
             [this](const QString& version, const QString& notes, const QString& url) {
                 m_homePage->setUpdateBanner(version, notes, url);
-                if (m_tray && m_tray->isVisible())
+                if (trayReachable(m_tray))
                     m_tray->showMessage(QStringLiteral("Orvel"),
                                         L("Nova versão %1 disponível", "New version %1 available").arg(version),
                                         QSystemTrayIcon::Information, 10000);
@@ -602,7 +610,9 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_quitting && m_tray && App::get(QStringLiteral("general/closeToTray"), false).toBool()) {
+    // Hidden without a tray to bring it back from, the window would be lost:
+    // then closing quits as it does on a desktop that never had one.
+    if (!m_quitting && App::get(QStringLiteral("general/closeToTray"), false).toBool() && trayReachable(m_tray)) {
         static bool told = false;
         hide();
         event->ignore();

@@ -81,6 +81,9 @@ public:
 
     // Files, folders and links from the command line or a second start.
     void openFromCommandLine(const QList<QString>& args, bool fromOtherInstance);
+    // A handed-over list's launch ids: the launch it came from is ended and
+    // this window comes forward for it. Before the engine runs too.
+    void answerLaunch(const QList<QString>& args);
 
     bool onPlayerPage() const;
     // The id of the page shown ("player" for the video area), and whether

@@ -219,7 +219,8 @@ void MainWindow::showSeekPreview(double time, const QPoint& anchor)
     if (qAbs(time - m_previewTime) <= 0.8)
         return;
     m_previewTime = time;
-    Thumbnailer::instance()->requestPreview(m_currentPath, time);
+    // As wide as the box shows it on its screen, in that screen's pixels.
+    Thumbnailer::instance()->requestPreview(m_currentPath, time, m_preview->imagePixelWidth());
 }
 
 void MainWindow::toggleFavorite()

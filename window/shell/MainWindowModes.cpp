@@ -260,6 +260,16 @@ void MainWindow::takeFocusBack(bool wasActive)
 
 void MainWindow::setOnTop(bool on)
 {
+    // A Wayland compositor keeps no client's window above the others (the
+    // program asks for X11 where the session has XWayland): saying so beats
+    // a check mark that does nothing.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (QAction* action = Actions::instance()->actions.value(QStringLiteral("on_top")))
+            action->setChecked(false);
+        toast(L("Este ambiente (Wayland) não deixa manter a janela sempre visível",
+                "This desktop (Wayland) does not let a window stay on top"));
+        return;
+    }
     m_onTop = on;
     if (QAction* action = Actions::instance()->actions.value(QStringLiteral("on_top")))
         action->setChecked(on);

@@ -5,6 +5,8 @@
 #include "App.h"
 #include "Database.h"
 #include "Lang.h"
+#include "LaunchFeedback.h"
+#include "LaunchIds.h"
 #include "PlayerCore.h"
 #include "SingleInstance.h"
 #include "Widgets.h"
@@ -82,6 +84,13 @@ void MainWindow::bringToFront()
     show();
     raise();
     activateWindow();
+}
+
+void MainWindow::answerLaunch(const QList<QString>& args)
+{
+    const LaunchIds::Ids ids = LaunchIds::fromArguments(args);
+    if (!ids.isEmpty())
+        LaunchFeedback::answer(this, ids.startupId, ids.activationToken);
 }
 
 void MainWindow::openFromCommandLine(const QList<QString>& args, bool fromOtherInstance)

@@ -198,6 +198,25 @@ private slots:
         QVERIFY(!m_window->m_tray->isVisible());
         QVERIFY(!App::get(QStringLiteral("window/geometry")).toByteArray().isEmpty());
     }
+
+    // Once the tray host is gone no icon could bring a hidden window back:
+    // closing quits even with "general/closeToTray" on.
+    void closeAfterTrayHostLeftQuits()
+    {
+        m_watcher.kill();
+        m_watcher.waitForFinished();
+        QTRY_VERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        m_window->m_quitting = false;
+        m_window->m_tray->show();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        App::set(QStringLiteral("general/closeToTray"), true);
+        App::set(QStringLiteral("window/geometry"), QByteArray());
+        QVERIFY(m_window->close());
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(!m_window->m_tray->isVisible());
+        QVERIFY(!App::get(QStringLiteral("window/geometry")).toByteArray().isEmpty());
+    }
 };
 
 ORVEL_TEST_MAIN(TestContextTray)
