@@ -44,7 +44,19 @@ QList<QString> sorted(const QList<QString>& found, const QCollator& collator)
     return out;
 }
 
+thread_local const std::atomic_bool* t_stop = nullptr;
+
+bool stopped()
+{
+    return t_stop && t_stop->load(std::memory_order_relaxed);
+}
+
 }  // namespace
+
+void MediaFolder::setStopForThread(const std::atomic_bool* stop)
+{
+    t_stop = stop;
+}
 
 MediaFolder::MediaFolder() : m_collator(naturalCollator())
 {
@@ -68,7 +80,7 @@ bool MediaFolder::files(const QString& folder, qint64* entries, QList<QString>* 
     QDirIterator it(QFileInfo(folder).absoluteFilePath(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        if (*entries <= 0)
+        if (*entries <= 0 || stopped())
             return false;
         --*entries;
         const QString path = it.next();

@@ -30,9 +30,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -132,12 +134,12 @@ int handOverFailed()
 }
 
 // Lists that other starts handed over while this one was still starting:
-// they are opened with this start's own files, as one queue, and from then
-// on go straight to the window.
+// they are opened with this start's own files, as one queue in the order
+// the starts were made, and from then on go straight to the window.
 struct Arrivals
 {
     MainWindow* window = nullptr;
-    QStringList early;
+    QList<QStringList> early;
     bool cutOff = false;
 
     void receive(const QStringList& list)
@@ -146,7 +148,7 @@ struct Arrivals
             window->answerLaunch(list);
             window->openFromCommandLine(list, true);
         } else {
-            early += list;
+            early.append(list);
         }
     }
     void receiveCutOff()
@@ -161,6 +163,34 @@ struct Arrivals
         w->toast(L("Uma lista de arquivos de outra abertura chegou incompleta e não foi aberta",
                    "A list of files from another start arrived cut off and was not opened"));
     }
+
+    // This start's files and the early lists, earliest start first; a list
+    // from a start that did not say when it was made comes last.
+    void openWith(const QStringList& own)
+    {
+        struct Start
+        {
+            qint64 started;
+            QStringList list;
+            bool handedOver;
+        };
+        QList<Start> starts;
+        // Beside other starts' lists, this start's files are one of them.
+        if (!own.isEmpty() && early.isEmpty())
+            starts.append({SingleInstance::startedAt(), own, false});
+        else if (!own.isEmpty())
+            starts.append({SingleInstance::startedAt(), own + QStringList{SingleInstance::startedOption()}, true});
+        for (const QStringList& list : std::as_const(early)) {
+            window->answerLaunch(list);
+            const qint64 at = SingleInstance::startedIn(list);
+            starts.append({at >= 0 ? at : std::numeric_limits<qint64>::max(), list, true});
+        }
+        early.clear();
+        std::stable_sort(starts.begin(), starts.end(),
+                         [](const Start& a, const Start& b) { return a.started < b.started; });
+        for (const Start& start : std::as_const(starts))
+            window->openFromCommandLine(start.list, start.handedOver);
+    }
 };
 
 // The command line's files open 200 ms after the window shows; the window
@@ -168,14 +198,10 @@ struct Arrivals
 void openArgumentsLater(const QStringList& args, MainWindow* window, Arrivals* arrivals)
 {
     QTimer::singleShot(200, window, [window, args, arrivals] {
-        window->answerLaunch(arrivals->early);
-        const QStringList all = args + arrivals->early;
-        arrivals->early.clear();
         arrivals->window = window;
         if (arrivals->cutOff)
             Arrivals::toastCutOff(window);
-        if (!all.isEmpty())
-            window->openFromCommandLine(all, false);
+        arrivals->openWith(args);
     });
 }
 

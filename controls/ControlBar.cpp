@@ -185,6 +185,9 @@ QLayout* ControlBar::buildRight()
     volumeSlider = new QSlider(Qt::Horizontal, this);
     volumeSlider->setToolTip(L("Volume (até 200%)", "Volume (up to 200%)"));
     volumeSlider->setRange(0, 200);
+    // An arrow moves it as far as the volume keys do, which the handle shows.
+    volumeSlider->setSingleStep(5);
+    volumeSlider->setPageStep(20);
     volumeSlider->setFixedWidth(96);
     // Reached by Tab; a click leaves the keys with the window (Space pauses).
     volumeSlider->setFocusPolicy(Qt::TabFocus);

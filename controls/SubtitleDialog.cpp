@@ -4,6 +4,7 @@
 #include "DialogFrame.h"
 #include "Lang.h"
 #include "PlayerCore.h"
+#include "Widgets.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -78,6 +79,8 @@ QDoubleSpinBox* makeDelayBox(double limit, double step, double engineValue)
     box->setSingleStep(step);
     box->setDecimals(2);
     box->setSuffix(QStringLiteral(" s"));
+    // Written as the delay notices write it: "-0,10 s" in Portuguese.
+    box->setLocale(interfaceNumbers());
     box->setValue(engineValue);
     return box;
 }

@@ -116,6 +116,9 @@ void PlayerCore::applyOptions()
     };
     for (const auto& o : fixed)
         h.option(o[0], QString::fromLatin1(o[1]));
+    // A turn given to one picture belongs to that file: libmpv puts
+    // "video-rotate" back as it was when the file ends.
+    h.option("reset-on-next-file", QStringLiteral("video-rotate"));
     h.option("user-agent", QStringLiteral("Orvel/%1").arg(QCoreApplication::applicationVersion()));
     // libmpv from 0.36 on can be told to leave sub-folders alone; older ones
     // lack the option, and the load hook refuses folders there.

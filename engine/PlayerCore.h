@@ -116,6 +116,9 @@ public:
     QString givenTitle(const QString& path) const { return m_givenTitles.value(path); }
     void enqueue(const QStringList& paths);
     void playNextInQueue(const QStringList& paths);
+    // The paths as the queue's entries from row on (at its end when row is
+    // past it); an idle player with an empty queue plays them.
+    void insertInQueue(const QStringList& paths, int row);
     void playIndex(int i);
     void removeIndex(int i);
     void moveIndex(int from, int to);
@@ -155,6 +158,13 @@ public:
     // Video and output
     void setHwdec(bool on);
     void setMirror(bool on);
+    // Turns the picture of the file that plays a quarter turn further, on
+    // top of the file's own orientation, and returns the turn now added
+    // (0, 90, 180 or 270); -1 with no file open. The turn goes with the
+    // file: the next one starts in its own orientation.
+    int rotateVideo();
+    // The turn added to the file that plays, in degrees.
+    int userRotation() const { return m_rotation; }
     // Saves a PNG of the current frame; the file's path, or empty on failure.
     QString screenshot(bool withSubs);
     // The output chosen, kept in the settings unless it fails at once under
@@ -332,6 +342,7 @@ private:
     Repeat m_repeat = RepeatOff;
     bool m_shuffle = false;
     bool m_mirror = false;
+    int m_rotation = 0;           // the turn added to the file that plays
     bool m_hwdec = true;
     bool m_eqEnabled = false;
     QList<double> m_eqGains;

@@ -254,6 +254,7 @@ void PlayerCore::onStartFile(qint64 entryId)
     m_live = false;
     m_sizeless = false;
     m_durationRises = 0;
+    m_rotation = 0;   // libmpv put "video-rotate" back as the last file ended
     // libmpv keeps the A-B points across files; the mirror starts unset,
     // and so must the engine.
     m_abLoopA = -1;

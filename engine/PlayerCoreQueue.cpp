@@ -117,13 +117,20 @@ void PlayerCore::playNextInQueue(const QStringList& paths)
         openFiles(paths, 0);
         return;
     }
+    insertInQueue(paths, m_playlistPos + 1);
+}
+
+void PlayerCore::insertInQueue(const QStringList& paths, int row)
+{
+    // Read from libmpv's playlist itself: the queue as last reported may
+    // not hold the files opened a moment ago yet.
     m_queueStale = true;
     for (const QString& p : paths)
-        m_handle.command({QStringLiteral("loadfile"), p, QStringLiteral("append")});
+        m_handle.command({QStringLiteral("loadfile"), p, QStringLiteral("append-play")});
     // The new entries close the playlist; each move takes the first of those
-    // left behind the current entry, so the others keep their places.
+    // left behind the row, so the others keep their places.
     const long long first = m_handle.getInt("playlist-count", paths.size()) - paths.size();
-    const int target = m_playlistPos + 1;
+    const long long target = std::clamp<long long>(row, 0, first);
     for (int i = 0; i < paths.size(); ++i)
         m_handle.command({QStringLiteral("playlist-move"), QString::number(first + i), QString::number(target + i)});
 }

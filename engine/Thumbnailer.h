@@ -32,6 +32,7 @@ public:
         int width = 320;
         QString key;          // cache key; empty for previews
         bool preview = false;
+        int rotation = 0;     // degrees the picture is turned on top of its own
     };
 
     static constexpr int kPreviewWidth = 240;
@@ -43,8 +44,10 @@ public:
 
     void request(const QString& path, double time, int width, const QString& key);
     // width: of the frame, in pixels (the screen's: a scaled screen wants
-    // more of them for the same size).
-    void requestPreview(const QString& path, double time, int width = kPreviewWidth);
+    // more of them for the same size). rotation: the turn the player gives
+    // the picture on top of the file's own, in degrees. A preview is the
+    // frame at the time asked for, not the keyframe before it.
+    void requestPreview(const QString& path, double time, int width = kPreviewWidth, int rotation = 0);
     void cancelAll();
 
     static QString keyFor(const QString& path, const QString& tag);
@@ -70,6 +73,7 @@ private:
     void loadCurrent();
     void startImageJob();
     void startGlJob();
+    void applyJobOptions();
     bool ownsEntry(long long entry) const;
     void handleEvent(const mpv_event* event);
     void handleHook(const mpv_event* event);
@@ -104,6 +108,7 @@ private:
     long long m_videoW = 0;         // display size of the video last drawn
     long long m_videoH = 0;
     QString m_loadedPath;
+    int m_rotationSet = 0;          // the "video-rotate" the instance has
     bool m_fileLoaded = false;
     QTimer m_timeout;
 

@@ -28,15 +28,25 @@ QString startText(double time)
 }
 
 // Even height at the job's width, in the video's display aspect (16:9 when
-// unknown), never below 2.
+// unknown), never below 2 nor above four widths.
 QSize frameSize(int width, long long dw, long long dh)
 {
     if (dw < 1 || dh < 1) {
         dw = 16;
         dh = 9;
     }
-    const int height = int(width * dh / dw) & ~1;
-    return QSize(width, qMax(2, height));
+    const long long height = qMin(width * dh / dw, 4LL * width) & ~1LL;
+    return QSize(width, int(qMax(2LL, height)));
+}
+
+// The display size of the picture as libmpv's output shows it, stood up
+// when the output turns it itself ("video-params/dw" leaves turns out).
+QSize shownSize(const MpvHandle& mpv)
+{
+    const long long w = mpv.getInt("video-out-params/dw", 0);
+    const long long h = mpv.getInt("video-out-params/dh", 0);
+    const bool turned = mpv.getInt("video-out-params/rotate", 0) % 180 == 90;
+    return turned ? QSize(int(h), int(w)) : QSize(int(w), int(h));
 }
 
 long long entryIdOf(const mpv_node& result)
@@ -63,9 +73,10 @@ void Thumbnailer::request(const QString& path, double time, int width, const QSt
     startNext();
 }
 
-void Thumbnailer::requestPreview(const QString& path, double time, int width)
+void Thumbnailer::requestPreview(const QString& path, double time, int width, int rotation)
 {
-    m_previewSlot = Job{path, time, qBound(16, width, 3840), QString(), true};
+    const int turn = ((rotation % 360) + 360) % 360 / 90 * 90;
+    m_previewSlot = Job{path, time, qBound(16, width, 3840), QString(), true, turn};
     startNext();
 }
 
@@ -97,6 +108,7 @@ void Thumbnailer::startNext()
     m_loadedDuration = 0;
     m_jobEntry = 0;
     m_timeout.start();
+    applyJobOptions();
     if (m_imageMode)
         startImageJob();
     else
@@ -122,6 +134,19 @@ void Thumbnailer::loadCurrent()
                        m_loadToken);
 }
 
+// A preview shows the frame its label names: libmpv decodes on from the
+// keyframe before it (one keyframe interval at most, on its own threads).
+// Library pictures take the keyframe, which is cheaper. The user's turn is
+// set only when it changes, as setting it redraws an open file.
+void Thumbnailer::applyJobOptions()
+{
+    m_mpv.set("hr-seek", m_current.preview ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (m_current.rotation == m_rotationSet)
+        return;
+    m_rotationSet = m_current.rotation;
+    m_mpv.set("video-rotate", QString::number(m_rotationSet));
+}
+
 void Thumbnailer::startImageJob()
 {
     QDir dir(m_outDir);
@@ -141,8 +166,9 @@ void Thumbnailer::startGlJob()
             : m_mpv.getDouble("duration", 0) * -m_current.time;
         m_jobEntry = m_loadedEntry;
         m_loadToken = ++m_lastToken;
-        m_mpv.commandAsync({QStringLiteral("seek"), QString::number(target, 'f', 3),
-                            QStringLiteral("absolute+keyframes")},
+        const QString mode = m_current.preview ? QStringLiteral("absolute+exact")
+                                               : QStringLiteral("absolute+keyframes");
+        m_mpv.commandAsync({QStringLiteral("seek"), QString::number(target, 'f', 3), mode},
                            m_loadToken);
         return;
     }
@@ -288,8 +314,9 @@ void Thumbnailer::skipFrame()
 
 void Thumbnailer::deliverFrame()
 {
-    m_videoW = m_mpv.getInt("video-params/dw", 0);
-    m_videoH = m_mpv.getInt("video-params/dh", 0);
+    const QSize shown = shownSize(m_mpv);
+    m_videoW = shown.width();
+    m_videoH = shown.height();
     const QSize size = frameSize(m_current.width, m_videoW, m_videoH);
     if (m_frame.size() != size)
         m_frame = renderFrame(size);   // libmpv draws its current frame again

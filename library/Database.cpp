@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QUrl>
 
 namespace {
@@ -229,8 +230,28 @@ bool Database::isBusy(const QSqlError& error)
     return code == 5 || code == 6;
 }
 
+// SQLITE_FULL (13), also as an extended code. A failed COMMIT comes
+// without its code, with SQLite's own message only.
+bool Database::isFull(const QSqlError& error)
+{
+    return primaryCode(error) == 13 || error.databaseText().contains(QLatin1String("database or disk is full"));
+}
+
+bool Database::outOfRoom() const
+{
+    return m_lastFailureFull || nearlyFull(QFileInfo(fileName()).absolutePath());
+}
+
+bool Database::nearlyFull(const QString& folder)
+{
+    constexpr qint64 kRoomNeeded = 1024 * 1024;
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() < kRoomNeeded;
+}
+
 void Database::noteFailure(const QSqlError& error)
 {
+    instance()->m_lastFailureFull = isFull(error);
     if (isBusy(error))
         instance()->startWaiting();
     if (!isDamaged(error))
@@ -263,6 +284,8 @@ void Database::tellOnce(Fault fault)
         text = L("O histórico não está sendo salvo: outro programa está usando a biblioteca. O Orvel continua "
                  "tentando.",
                  "History is not being saved: another program is using the library. Orvel keeps trying.");
+    else if (outOfRoom())
+        text = L("Não há espaço para salvar o histórico", "No room to save the history");
     else
         text = L("Não foi possível salvar o histórico.", "Could not save the history.");
     QMetaObject::invokeMethod(this, [this, text] { emit storageFault(text); }, Qt::QueuedConnection);

@@ -38,6 +38,8 @@ public:
     static Database* instance();
     // Whether a statement failed because another connection holds the lock.
     static bool isBusy(const QSqlError& error);
+    // Whether a statement failed because the disk is full.
+    static bool isFull(const QSqlError& error);
     ~Database() override;
 
     // Opens (or creates) the file and its tables. A file that SQLite reports
@@ -52,6 +54,11 @@ public:
     // Where the last open() kept a damaged library file; empty when it
     // found none. Start-up tells the user about it.
     QString setAsideFile() const { return m_setAside; }
+    // Whether the last failed statement found no room: SQLite said the disk
+    // is full, or the library's disk has almost nothing left.
+    bool outOfRoom() const;
+    // Whether the disk holding folder has almost nothing left.
+    static bool nearlyFull(const QString& folder);
     // Closes the connection; open() may be called again afterwards.
     void close();
 
@@ -72,6 +79,11 @@ public:
     // its own keeps it, and the old row stays where it was.
     bool moveMedia(const QHash<QString, QString>& moves, QSqlError* error = nullptr);
     void ensureMedia(const QString& path, const QString& kind, const QString& title);
+    // The tags the player read for a row it made itself (a song played
+    // before the library knew it): artist, album and the rest, so that lists
+    // and exports name the song as the player does. Rows the library's scan
+    // wrote keep theirs.
+    void fillTags(const QString& path, const MediaItem& tags);
     void setFavorite(const QString& path, bool on);
     bool isFavorite(const QString& path) const;
     void countPlay(const QString& path);
@@ -198,6 +210,7 @@ private:
     bool m_damageNoted = false;
     bool m_toldDamage = false;
     bool m_toldHistory = false;
+    bool m_lastFailureFull = false;
     DatabaseWriteQueue m_waiting;
     QTimer m_retry;
     // mediaByPath runs once per queue row: its statement is prepared once

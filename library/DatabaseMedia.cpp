@@ -231,6 +231,18 @@ void Database::ensureMedia(const QString& path, const QString& kind, const QStri
         kept(m_waiting.addMedia(path, kind, title, now));
 }
 
+void Database::fillTags(const QString& path, const MediaItem& tags)
+{
+    QSqlQuery q = prepare(QStringLiteral(
+        "UPDATE media SET artist=?, album=?, album_artist=?, genre=?, year=?, track=?, disc=? "
+        "WHERE path=? AND in_library=0 AND IFNULL(artist,'')='' AND IFNULL(album,'')=''"));
+    for (const QVariant& value : {QVariant(tags.artist), QVariant(tags.album), QVariant(tags.album_artist),
+                                  QVariant(tags.genre), QVariant(tags.year), QVariant(tags.track),
+                                  QVariant(tags.disc), QVariant(path)})
+        q.addBindValue(value);
+    exec(q);
+}
+
 Database::Outcome Database::writeMedia(const QString& path, const QString& kind, const QString& title, qint64 addedAt)
 {
     QSqlQuery q = prepare(QStringLiteral(

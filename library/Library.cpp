@@ -58,15 +58,6 @@ QHash<QString, FileStamp> goneRows(const QHash<QString, FileStamp>& known, const
     return gone;
 }
 
-// SQLITE_FULL (13), also as an extended code. A failed COMMIT comes
-// without its code, with SQLite's own message only.
-bool isFull(const QSqlError& error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return (ok && code == 13) || error.databaseText().contains(QLatin1String("database or disk is full"));
-}
-
 // In the user's language: SQLite's own words go to the log only.
 QString reasonOf(const QSqlError& error)
 {
@@ -231,7 +222,7 @@ void Library::onScanDone()
 void Library::setStoreError(const QSqlError& error)
 {
     const QString reason = reasonOf(error);
-    const bool full = error.isValid() && isFull(error);
+    const bool full = error.isValid() && Database::isFull(error);
     if (reason == m_storeError && full == m_storeFull)
         return;
     m_storeError = reason;

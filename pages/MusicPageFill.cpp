@@ -33,6 +33,12 @@
 
 namespace {
 
+// "1 faixa", "12 faixas".
+QString songCount(qsizetype n)
+{
+    return n == 1 ? L("1 faixa", "1 song") : L("%1 faixas", "%1 songs").arg(n);
+}
+
 // One card of the Albums tab.
 struct Album
 {
@@ -235,7 +241,7 @@ void MusicPage::fillAlbums()
         if (album->credited)
             item->setData(album->key, CreditRole);
         QString subtitle = album->artist.isEmpty()
-            ? L("%1 faixas", "%1 songs").arg(album->songs.size())
+            ? songCount(album->songs.size())
             : album->artist;
         if (album->year != 0)
             subtitle += QStringLiteral(" · %1").arg(album->year);

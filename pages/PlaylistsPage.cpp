@@ -59,8 +59,6 @@ QStringList pathsOf(const QList<MediaItem>& items)
     return out;
 }
 
-QString saveFailed() { return L("Falha ao salvar", "Save failed"); }
-
 // "1 item", "3 itens".
 QString itemCount(int n)
 {
@@ -363,7 +361,7 @@ void PlaylistsPage::saveOrder()
     const bool stored = db->setPlaylistItems(m_playlistId, currentPaths());
     db->blockSignals(wasBlocked);
     if (!stored) {
-        m_host->toast(saveFailed());
+        m_host->warn(storeFailed());
         loadItems();
         return;
     }
@@ -418,7 +416,7 @@ void PlaylistsPage::newPlaylist()
         return;
     const qint64 id = Database::instance()->createPlaylist(name);
     if (id <= 0) {
-        m_host->toast(saveFailed());
+        m_host->warn(storeFailed());
         return;
     }
     refresh();
@@ -431,6 +429,7 @@ struct ReadPlaylist
     bool read = false;
     QString name;
     QList<QString> paths;
+    PlaylistFile::Outcome outcome;
 };
 }
 
@@ -448,16 +447,17 @@ void PlaylistsPage::importPlaylist()
         if (watcher->future().resultCount() == 0)
             return;
         const ReadPlaylist list = watcher->result();
-        storeImported(file, list.read, list.name, list.paths);
+        storeImported(file, list.read, list.name, list.paths, list.outcome);
     });
     watcher->setFuture(QtConcurrent::run(&m_importPool, [file] {
         ReadPlaylist list;
-        list.read = importM3U(file, &list.name, &list.paths);
+        list.read = importM3U(file, &list.name, &list.paths, &list.outcome);
         return list;
     }));
 }
 
-void PlaylistsPage::storeImported(const QString& file, bool read, QString name, const QList<QString>& paths)
+void PlaylistsPage::storeImported(const QString& file, bool read, QString name, const QList<QString>& paths,
+                                  const PlaylistFile::Outcome& outcome)
 {
     if (!read || paths.isEmpty()) {
         m_host->toast(L("Não foi possível ler a playlist", "Could not read the playlist"));
@@ -470,11 +470,27 @@ void PlaylistsPage::storeImported(const QString& file, bool read, QString name, 
         name = QFileInfo(file).fileName();
     // The list and its items are stored together: a failure leaves no empty list.
     if (Database::instance()->createPlaylist(name, paths) <= 0) {
-        m_host->toast(saveFailed());
+        m_host->warn(storeFailed());
         return;
     }
-    m_host->toast(L("Playlist \"%1\" importada (%2)", "Playlist \"%1\" imported (%2)")
-                      .arg(name, itemCount(int(paths.size()))));
+    if (outcome.cut == PlaylistFile::Outcome::Cut::None && outcome.skip == PlaylistFile::Outcome::Skip::None) {
+        m_host->toast(L("Playlist \"%1\" importada (%2)", "Playlist \"%1\" imported (%2)")
+                          .arg(name, itemCount(int(paths.size()))));
+        return;
+    }
+    m_host->warn(importedInPart(file, name, int(paths.size()), outcome));
+}
+
+// The list was cut or had folders or lists left out: the notice says so,
+// and names what was skipped.
+QString PlaylistsPage::importedInPart(const QString& file, const QString& name, int count,
+                                      PlaylistFile::Outcome outcome)
+{
+    const QString text = L("Playlist \"%1\" importada só em parte: %2", "Playlist \"%1\" imported only in part: %2")
+                             .arg(name, itemCount(count));
+    outcome.cut = PlaylistFile::Outcome::Cut::None;
+    const QString skipped = PlaylistFile::notice(file, outcome);
+    return skipped.isEmpty() ? text : text + QStringLiteral(" · ") + skipped;
 }
 
 void PlaylistsPage::resizeEvent(QResizeEvent* event)
@@ -581,7 +597,18 @@ void PlaylistsPage::renamePlaylist()
     const QString name =
         askText(this, L("Renomear playlist", "Rename playlist"), L("Nome:", "Name:"), m_title->fullText(), &ok);
     if (ok && !name.isEmpty() && !Database::instance()->renamePlaylist(m_playlistId, name))
-        m_host->toast(saveFailed());
+        m_host->warn(storeFailed());
+}
+
+QString PlaylistsPage::saveFailed(bool noRoom)
+{
+    return noRoom ? L("Não há espaço para salvar a playlist", "No room to save the playlist")
+                  : L("Falha ao salvar", "Save failed");
+}
+
+QString PlaylistsPage::storeFailed()
+{
+    return saveFailed(Database::instance()->outOfRoom());
 }
 
 QString PlaylistsPage::exportFileName(const QString& listName)
@@ -596,21 +623,26 @@ namespace {
 const QString kM3uFilter = QStringLiteral("M3U (*.m3u8 *.m3u)");
 const QString kPlsFilter = QStringLiteral("PLS (*.pls)");
 
-// The name chosen under the PLS filter ends in ".pls", which is what makes
-// the file PLS; one ending in an M3U suffix (the proposed name) trades it.
+// The file's suffix says what it holds, and the reader goes by it: a name
+// without a playlist suffix gets the chosen filter's. The name chosen under
+// the PLS filter ends in ".pls"; one ending in an M3U suffix (the proposed
+// name) trades it.
 QString withFilterSuffix(const QString& file, const QString& filter)
 {
     const QFileInfo info(file);
     const QString suffix = info.suffix().toLower();
-    if (filter != kPlsFilter || suffix == QLatin1String("pls"))
-        return file;
-    if (suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8"))
+    const bool pls = filter == kPlsFilter;
+    const bool m3u = suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8");
+    if (pls && m3u)
         return file.chopped(info.suffix().size()) + QStringLiteral("pls");
-    return file + QStringLiteral(".pls");
+    if (m3u || suffix == QLatin1String("pls"))
+        return file;
+    return file + (pls ? QStringLiteral(".pls") : QStringLiteral(".m3u8"));
 }
 
-// The file dialog asks about the name typed, which the PLS filter may trade:
-// the question is asked here, about the file that will be written.
+// The file dialog asks about the name typed, which the filter may add a
+// suffix to or trade: the question is asked here, about the file that will
+// be written.
 bool mayReplace(QWidget* parent, const QString& file)
 {
     if (!QFileInfo::exists(file))
@@ -636,8 +668,10 @@ void PlaylistsPage::exportPlaylist()
     const QString target = withFilterSuffix(file, filter);
     if (file.isEmpty() || !mayReplace(this, target))
         return;
-    const bool saved = exportM3U(target, currentPaths());
-    m_host->toast(saved ? L("Playlist exportada", "Playlist exported") : saveFailed());
+    if (exportM3U(target, currentPaths()))
+        m_host->toast(L("Playlist exportada", "Playlist exported"));
+    else
+        m_host->warn(saveFailed(Database::nearlyFull(QFileInfo(target).absolutePath())));
 }
 
 void PlaylistsPage::deletePlaylist()
@@ -651,12 +685,13 @@ void PlaylistsPage::deletePlaylist()
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() == QMessageBox::Yes && !Database::instance()->deletePlaylist(m_playlistId))
-        m_host->toast(saveFailed());
+        m_host->warn(storeFailed());
 }
 
-bool PlaylistsPage::importM3U(const QString& path, QString* name, QList<QString>* paths)
+bool PlaylistsPage::importM3U(const QString& path, QString* name, QList<QString>* paths,
+                              PlaylistFile::Outcome* outcome)
 {
-    return PlaylistFile::read(path, name, paths);
+    return PlaylistFile::read(path, name, paths, outcome);
 }
 
 bool PlaylistsPage::exportM3U(const QString& path, const QList<QString>& paths)

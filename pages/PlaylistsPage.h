@@ -6,6 +6,8 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include "PlaylistFile.h"
+
 class ElidedLabel;
 class Host;
 class QBoxLayout;
@@ -39,10 +41,17 @@ public:
     static MediaItem recordFor(const QString& path);
     // The file name proposed when a list is exported.
     static QString exportFileName(const QString& listName);
+    // What the user is told when a playlist was not saved: that the disk
+    // has no room, or only that it failed. storeFailed() asks the library
+    // why its last write failed.
+    static QString saveFailed(bool noRoom);
+    static QString storeFailed();
 
-    // Reads an M3U, M3U8 or PLS file into its name and entries; false, with
-    // nothing changed, when the file cannot be read.
-    static bool importM3U(const QString& path, QString* name, QList<QString>* paths);
+    // Reads an M3U, M3U8 or PLS file into its name and entries, and what it
+    // left out into *outcome when given; false, with nothing changed, when
+    // the file cannot be read.
+    static bool importM3U(const QString& path, QString* name, QList<QString>* paths,
+                          PlaylistFile::Outcome* outcome = nullptr);
     // Writes the paths as an extended M3U file; false when it cannot be
     // written, and then the old file is left as it was.
     static bool exportM3U(const QString& path, const QList<QString>& paths);
@@ -68,7 +77,10 @@ private:
     void newPlaylist();
     void importPlaylist();
     // The library's part of an import, once the file has been read.
-    void storeImported(const QString& file, bool read, QString name, const QList<QString>& paths);
+    void storeImported(const QString& file, bool read, QString name, const QList<QString>& paths,
+                       const PlaylistFile::Outcome& outcome);
+    static QString importedInPart(const QString& file, const QString& name, int count,
+                                  PlaylistFile::Outcome outcome);
     void shuffle();
     void renamePlaylist();
     void exportPlaylist();

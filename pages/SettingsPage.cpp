@@ -97,8 +97,7 @@ SettingsPage::SettingsPage(Host* host, QWidget* parent) : QWidget(parent), m_hos
     // The wheel scrolls the page; a spin box or a list changes by it only
     // once the user has given it the focus. Numbers are written as in the
     // interface's language (a decimal comma in Portuguese).
-    const QLocale numbers = Lang::englishFlag() ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                : QLocale(QLocale::Portuguese, QLocale::Brazil);
+    const QLocale numbers = interfaceNumbers();
     for (QWidget* field : inner->findChildren<QWidget*>()) {
         if (qobject_cast<QAbstractSpinBox*>(field))
             field->setLocale(numbers);

@@ -65,6 +65,24 @@ QRect centredCrop(const QSize& picture, const QSize& well)
                         (picture.height() - crop.height()) / 2), crop);
 }
 
+// A standing picture (a phone video) in a lying well, or the other way
+// round: cropped to the well, only a band of it would stay. It is shown
+// whole on the dark well instead.
+bool showsWhole(const QSize& picture, const QSize& well)
+{
+    const auto stands = [](const QSize& s) { return s.height() > s.width(); };
+    const auto lies = [](const QSize& s) { return s.width() > s.height(); };
+    return (stands(picture) && lies(well)) || (lies(picture) && stands(well));
+}
+
+// Where a picture shown whole sits in the well: as large as fits, centred.
+QRect fittedIn(const QSize& picture, const QRect& well)
+{
+    const QSize size = picture.scaled(well.size(), Qt::KeepAspectRatio);
+    return QRect(well.topLeft() + QPoint((well.width() - size.width()) / 2, (well.height() - size.height()) / 2),
+                 size);
+}
+
 void drawLine(QPainter* p, const QFont& font, const QColor& color, const QString& text,
               int x, int top, int width)
 {
@@ -171,15 +189,18 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 void CardDelegate::paintPicture(QPainter* p, const Layout& l, const QModelIndex& index) const
 {
-    // The picture goes straight into the well, cropped as imageFor crops
-    // it, without the intermediate copy.
+    // The picture goes straight into the well, cropped or fitted as
+    // imageFor does it, without the intermediate copy.
     bool placeholder = false;
     const QPixmap pic = pictureFor(index, l.well.width(), l.well.height(), &placeholder);
-    const QRect source = placeholder ? pic.rect() : centredCrop(pic.size(), l.well.size());
+    const bool whole = !placeholder && showsWhole(pic.size(), l.well.size());
     p->save();
     p->setClipPath(roundedWell(l.well, l.radius));
     p->fillRect(l.well, Theme::surface2);
-    p->drawPixmap(l.well, pic, source);
+    if (whole)
+        p->drawPixmap(fittedIn(pic.size(), l.well), pic);
+    else
+        p->drawPixmap(l.well, pic, placeholder ? pic.rect() : centredCrop(pic.size(), l.well.size()));
     p->restore();
 }
 
@@ -241,7 +262,14 @@ QPixmap CardDelegate::imageFor(const QModelIndex& index, int w, int h) const
 {
     bool placeholder = false;
     const QPixmap pic = pictureFor(index, w, h, &placeholder);
-    return scaledTo(pic, w, h, placeholder ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatioByExpanding);
+    if (placeholder || !showsWhole(pic.size(), QSize(w, h)))
+        return scaledTo(pic, w, h, placeholder ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatioByExpanding);
+    QPixmap out(w, h);
+    out.fill(Theme::surface2);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(fittedIn(pic.size(), out.rect()), pic);
+    return out;
 }
 
 QPixmap CardDelegate::pictureFor(const QModelIndex& index, int w, int h, bool* placeholder) const

@@ -30,7 +30,9 @@ public:
                const QModelIndex& index) const override;
 
     // The card's picture at exactly w x h: the item's own pixmap, its cover
-    // or video thumbnail, or the placeholder while none is ready.
+    // or video thumbnail, or the placeholder while none is ready. A picture
+    // standing in a lying well (or lying in a standing one) is shown whole
+    // on the dark well; any other covers the well.
     QPixmap imageFor(const QModelIndex& index, int w, int h) const;
 
     Mode mode;

@@ -148,6 +148,9 @@ QSlider::sub-page:horizontal {
 QSlider::handle:horizontal {
     width: 12px; height: 12px; margin: -4px 0; border-radius: 6px; background: #ffffff;
 }
+QSlider[keyFocus="true"]::handle:horizontal:focus {
+    width: 10px; height: 10px; margin: -5px 0; border-radius: 7px; border: 2px solid #2bd9fe; background: #ffffff;
+}
 QSlider::groove:vertical { width: 4px; background: #22344c; border-radius: 2px; }
 QSlider::add-page:vertical {
     background: qlineargradient(x1:0, y1:1, x2:0, y2:0, stop:0 #2bd9fe, stop:1 #8b5cf6);

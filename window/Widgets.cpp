@@ -98,6 +98,12 @@ QWidget* section(const QString& title, CardView* view, QWidget* button)
     return block;
 }
 
+QLocale interfaceNumbers()
+{
+    return Lang::englishFlag() ? QLocale(QLocale::English, QLocale::UnitedStates)
+                               : QLocale(QLocale::Portuguese, QLocale::Brazil);
+}
+
 QString relativeDate(qint64 secs)
 {
     const QDateTime t = QDateTime::fromSecsSinceEpoch(secs);

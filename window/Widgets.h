@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QtGlobal>
 
@@ -31,6 +32,10 @@ QWidget* section(const QString& title, CardView* view, QWidget* button = nullptr
 // Asks for one line of text in a dialog wide enough for its title; ok
 // tells whether the user accepted. The answer comes back trimmed.
 QString askText(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok);
+
+// Numbers as the interface's language writes them (a decimal comma in
+// Portuguese), whatever the system's locale.
+QLocale interfaceNumbers();
 
 // A short local date for lists of recent plays ("Today, 14:05", "3 days ago").
 QString relativeDate(qint64 secs);

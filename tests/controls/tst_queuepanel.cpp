@@ -157,9 +157,12 @@ private slots:
         QTimer turn;
         connect(&turn, &QTimer::timeout, this, [&] { most = qMax(most, sinceTurn), sinceTurn = 0; });
         turn.start(0);
+        // Only the song loads: the case before may have left its path and
+        // not yet told its stop.
+        QSignalSpy loaded(&m_core, &PlayerCore::fileLoaded);
         m_core.openFiles(links, kEntries / 2);
         // libmpv's walk itself takes minutes on a busy machine.
-        QTRY_VERIFY_WITH_TIMEOUT(m_core.path() == m_files[0] && !m_core.isIdle(), 30 * kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && m_core.path() == m_files[0] && !m_core.isIdle(), 30 * kWait);
         m_core.setPaused(true);
         disconnect(counting);
         QVERIFY2(ended >= kEntries / 2 - 1, qPrintable(QString::number(ended)));   // and what played before

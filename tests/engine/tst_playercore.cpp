@@ -486,7 +486,7 @@ private slots:
         core->openFiles({m_video});
         QTRY_COMPARE_WITH_TIMEOUT(presence.size(), 1, kWait);
         QCOMPARE(presence[0][0].toBool(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(core->mediaInfo().contains("320 x 240"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(core->mediaInfo().contains("320 × 240"), kWait);
     }
 
     void chapters()
@@ -554,6 +554,28 @@ private slots:
         p.cycleAbLoop();
         QVERIFY(p.handle().getDouble("ab-loop-b", -1) > p.handle().getDouble("ab-loop-a", -1));
         QTRY_VERIFY_WITH_TIMEOUT(p.abLoopA() >= 0 && p.abLoopB() >= 0, kWait);
+    }
+
+    // A turn given to one picture stays with it; the next file, a phone
+    // clip turned by its own tag, stands as its tag says and is told so.
+    void rotationStaysWithItsFile()
+    {
+        const QString phone = f("phone.mp4");
+        QVERIFY2(MediaGen::ffmpeg({"-i", m_video, "-c", "copy", "-metadata:s:v", "rotate=90", phone}),
+                 qPrintable(MediaGen::lastError()));
+        auto core = makeCore();
+        PlayerCore& p = *core;
+        QCOMPARE(p.rotateVideo(), -1);   // nothing open: nothing to turn
+        p.openFiles({m_video, phone});
+        QTRY_VERIFY_WITH_TIMEOUT(p.isLoaded() && p.hasVideo(), kWait);
+        QCOMPARE(p.rotateVideo(), 90);
+        QCOMPARE(p.handle().getString("video-rotate"), QString("90"));
+        p.next();
+        QTRY_VERIFY_WITH_TIMEOUT(p.path() == phone && p.isLoaded(), kWait);
+        QCOMPARE(p.handle().getString("video-rotate"), QString("0"));
+        QCOMPARE(p.userRotation(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(p.mediaInfo().contains(QString("240 × 320")), kWait);
+        QVERIFY(p.mediaInfo().contains(QString("320 × 240)")));   // the stored size beside the turn
     }
 
     void screenshotFile()

@@ -18,6 +18,7 @@ class TestThumbnailer : public QObject
     QTemporaryDir m_dir;
     QString m_video;      // red on top, blue below, 2 s
     QString m_changing;   // top red for 2 s, then green; blue below; 4 s
+    QString m_sparse;     // as m_changing, its only keyframe at 0
 
     static bool isRed(QRgb c) { return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80; }
     static bool isBlue(QRgb c) { return qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80; }
@@ -63,6 +64,9 @@ private slots:
                         "[t][b]vstack=shortest=1[out0]";
         m_changing = m_dir.path() + "/changing.mp4";
         QVERIFY2(MediaGen::make(m_changing, s), qPrintable(MediaGen::lastError()));
+        s.keyint = 250;
+        m_sparse = m_dir.path() + "/sparse.mp4";
+        QVERIFY2(MediaGen::make(m_sparse, s), qPrintable(MediaGen::lastError()));
         App::set("video/hwdec", false);
     }
 
@@ -131,6 +135,17 @@ private slots:
             QVERIFY2(green ? isGreen(top) : isRed(top), qPrintable(QString::number(time)));
             QVERIFY(isBlue(image.pixel(120, image.height() * 3 / 4)));
         }
+        // Far past the only keyframe it is still the frame asked for.
+        t->requestPreview(m_sparse, 3.0);
+        QVERIFY(spy.wait(20000));
+        QVERIFY(isGreen(spy.last().at(1).value<QImage>().pixel(120, 30)));
+        // Turned as the player turns it: a quarter turn puts the top right.
+        t->requestPreview(m_video, 1.0, 240, 90);
+        QVERIFY(spy.wait(20000));
+        const QImage turned = spy.last().at(1).value<QImage>();
+        QVERIFY(turned.height() > turned.width());
+        QVERIFY(isRed(turned.pixel(turned.width() * 3 / 4, turned.height() / 2)));
+        QVERIFY(isBlue(turned.pixel(turned.width() / 4, turned.height() / 2)));
         QCOMPARE(QDir(App::subDir("thumbs")).entryList({"*.jpg"}).size(), cachedBefore);
     }
 

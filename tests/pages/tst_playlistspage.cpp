@@ -260,6 +260,21 @@ private slots:
         QCOMPARE(m_host.last().text, QStringLiteral("Playlist exported"));
         QFile pls(m_dir.filePath("Road.pls"));
         QVERIFY(pls.open(QIODevice::ReadOnly) && pls.readAll().startsWith("[playlist]\n"));
+        // One given without a suffix under the M3U filter gets ".m3u8".
+        chooseFile(m_dir.filePath("Plain"), QStringLiteral("M3U (*.m3u8 *.m3u)"));
+        buttonWithTip(page, QStringLiteral("Export as M3U"))->click();
+        QFile plain(m_dir.filePath("Plain.m3u8"));
+        QVERIFY(plain.open(QIODevice::ReadOnly) && plain.readAll().startsWith("#EXTM3U\n"));
+
+        // A list cut at the entry limit says that it came only in part.
+        QFile big(m_dir.filePath("Long.m3u"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray("one.mp3\n").repeated(PlaylistFile::kMaxEntries + 1));
+        big.close();
+        chooseFile(big.fileName());
+        buttonWithTip(page, QStringLiteral("Import M3U"))->click();
+        QTRY_COMPARE(m_host.last().text, QStringLiteral("Playlist \"Long\" imported only in part: %1 items")
+                                             .arg(PlaylistFile::kMaxEntries));
     }
 };
 

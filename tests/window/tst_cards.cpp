@@ -113,6 +113,8 @@ private slots:
         QCOMPARE(grid.sizeHint(QStyleOptionViewItem(), QModelIndex()), QSize(216, 264));
         QCOMPARE(boxOf(paintCard(grid, card("video", solid(Qt::red))), Qt::red), QRect(8, 8, 200, 112));
         QCOMPARE(boxOf(paintCard(grid, card("audio", solid(Qt::red))), Qt::red), QRect(8, 8, 200, 200));
+        // A phone video stands whole in its lying well, not cut to a band.
+        QCOMPARE(boxOf(paintCard(grid, card("video", solid(Qt::red, 36, 64))), Qt::red), QRect(76, 8, 63, 112));
 
         CardDelegate list(CardDelegate::List, false);
         CardDelegate wideList(CardDelegate::List, true);

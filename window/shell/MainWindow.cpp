@@ -465,7 +465,8 @@ void MainWindow::connectLibraryStatus()
         showLibraryStatus();
     });
     connect(library, &Library::scanFinished, m_libraryStatus, [this](int count) {
-        m_libraryStatus->setText(L("%1 arquivos na biblioteca", "%1 files in library").arg(count));
+        m_libraryStatus->setText(count == 1 ? L("1 arquivo na biblioteca", "1 file in library")
+                                            : L("%1 arquivos na biblioteca", "%1 files in library").arg(count));
         m_statusTimer.start();
     });
     // A scan that could not be stored says why, once for a run of alike failures.

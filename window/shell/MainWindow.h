@@ -212,7 +212,8 @@ private:
     // collectMedia, with then called once the files are there: lists that
     // hold playlist files are read off the GUI thread.
     void collectThen(const QList<QString>& paths, const MediaCollector::Done& then);
-    void openArguments(const QList<QString>& files, bool fromOtherInstance, bool joining);
+    void openArguments(const QList<QString>& files, bool fromOtherInstance, bool joining, qint64 started);
+    void joinBurst(const QList<QString>& files, qint64 started);
     MediaCollector* m_collector = nullptr;   // made at the first opening
 
     // MainWindowActions.cpp
@@ -342,9 +343,19 @@ private:
     // queue it made.
     QString m_leftOut;
     // When the start whose files made the queue was started (ms since boot);
-    // starts made within kJoinMs of it join that queue.
+    // starts made within kJoinMs of it join that queue, each start's files
+    // where its start time puts them among the others', files already in it
+    // left out.
     qint64 m_burstStart = -1;
     static constexpr qint64 kJoinMs = 1500;
+    struct BurstPart
+    {
+        qint64 started;
+        int count;
+    };
+    QList<BurstPart> m_burstParts;   // in queue order
+    int m_burstRow = 0;              // the queue row of the burst's first file
+    QSet<QString> m_burstFiles;
     bool m_settingsUnsaved = false;
     QString m_leftOutHead;
     bool m_trying = false;       // from a file's start to its load or the idle that follows its failure
@@ -429,7 +440,6 @@ private:
     QString m_lastPage = QStringLiteral("home");
     int m_aspectIndex = 0;
     double m_zoom = 0;
-    int m_rotation = 0;
     double m_previewTime = -1.0;
     QPointer<QMenu> m_trayMenu;
     QPointer<QMenu> m_deviceMenu;   // the output menu filled last

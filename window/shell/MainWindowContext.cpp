@@ -8,6 +8,7 @@
 #include "Icons.h"
 #include "Lang.h"
 #include "PlayerCore.h"
+#include "PlaylistsPage.h"
 #include "Widgets.h"
 
 #include <QAction>
@@ -93,9 +94,10 @@ void MainWindow::addPlaylistMenu(QMenu* menu, const QList<QString>& paths)
     sub->addSeparator();
     for (const Playlist& list : lists) {
         connect(sub->addAction(menuText(list.name)), &QAction::triggered, this, [this, list, paths] {
-            toast(Database::instance()->addToPlaylist(list.id, paths)
-                      ? L("Adicionado a \"%1\"", "Added to \"%1\"").arg(list.name)
-                      : L("Falha ao salvar", "Save failed"));
+            if (Database::instance()->addToPlaylist(list.id, paths))
+                toast(L("Adicionado a \"%1\"", "Added to \"%1\"").arg(list.name));
+            else
+                warn(PlaylistsPage::storeFailed());
         });
     }
 }
@@ -114,8 +116,10 @@ void MainWindow::storeNewPlaylist(const QList<QString>& paths, const QString& ti
     const QString name = askText(this, title, L("Nome:", "Name:"), proposed, &ok);
     if (!ok || name.isEmpty())
         return;
-    const bool stored = Database::instance()->createPlaylist(name, paths) > 0;
-    toast(stored ? doneText : L("Falha ao salvar", "Save failed"));
+    if (Database::instance()->createPlaylist(name, paths) > 0)
+        toast(doneText);
+    else
+        warn(PlaylistsPage::storeFailed());
 }
 
 void MainWindow::addFavoriteEntry(QMenu* menu, const QString& path)

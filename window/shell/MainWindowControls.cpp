@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSlider>
 #include <QToolButton>
 
 void MainWindow::connectVideo()
@@ -89,6 +90,12 @@ void MainWindow::connectControlBar()
             choosePage(QStringLiteral("player"));
     });
     connect(bar->favoriteButton, &QToolButton::clicked, this, &MainWindow::toggleFavorite);
+    // A step of the volume slider (an arrow, the wheel, a click beside the
+    // handle) says the volume it reached, as the volume keys do.
+    connect(bar->volumeSlider, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
+            toast(QStringLiteral("Volume %1%").arg(m_controlBar->volumeSlider->sliderPosition()));
+    });
     buildToolMenus();
 }
 
@@ -219,8 +226,10 @@ void MainWindow::showSeekPreview(double time, const QPoint& anchor)
     if (qAbs(time - m_previewTime) <= 0.8)
         return;
     m_previewTime = time;
-    // As wide as the box shows it on its screen, in that screen's pixels.
-    Thumbnailer::instance()->requestPreview(m_currentPath, time, m_preview->imagePixelWidth());
+    // As wide as the box shows it on its screen, in that screen's pixels,
+    // and turned as the player turns it.
+    Thumbnailer::instance()->requestPreview(m_currentPath, time, m_preview->imagePixelWidth(),
+                                            m_core->userRotation());
 }
 
 void MainWindow::toggleFavorite()

@@ -176,11 +176,12 @@ void MainWindow::resetZoom()
     toast(QStringLiteral("Zoom 100%"));
 }
 
+// The turn is the playing file's alone: the next file starts in its own orientation.
 void MainWindow::rotateVideo()
 {
-    m_rotation = (m_rotation + 90) % 360;
-    m_core->handle().set("video-rotate", QString::number(m_rotation));
-    toast(L("Rotação %1°", "Rotation %1°").arg(m_rotation));
+    const int turn = m_core->rotateVideo();
+    if (turn >= 0)
+        toast(L("Rotação %1°", "Rotation %1°").arg(turn));
 }
 
 void MainWindow::loadSubtitleFile()

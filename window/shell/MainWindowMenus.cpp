@@ -12,6 +12,7 @@
 #include "PlayerCore.h"
 #include "Updater.h"
 #include "WebAddresses.h"
+#include "Widgets.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -418,10 +419,9 @@ void MainWindow::gotoTimeDialog()
     if (!(m_core->duration() > 0))
         return;
     bool ok = false;
-    const QString text = QInputDialog::getText(this, L("Ir para o tempo", "Go to time"),
-                                               L("Tempo (ex.: 1:23:45, 12:30 ou 90):",
-                                                 "Time (e.g. 1:23:45, 12:30 or 90):"),
-                                               QLineEdit::Normal, App::formatTime(m_core->position()), &ok);
+    const QString text = askText(this, L("Ir para o tempo", "Go to time"),
+                                 L("Tempo (ex.: 1:23:45, 12:30 ou 90):", "Time (e.g. 1:23:45, 12:30 or 90):"),
+                                 App::formatTime(m_core->position()), &ok);
     if (ok)
         m_core->seekAbsolute(parseTime(text));
 }

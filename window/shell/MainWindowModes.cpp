@@ -367,8 +367,9 @@ bool MainWindow::keepKeyForFocus(const QKeyEvent* key) const
     const int code = key->key();
     // A control the user went to by the keyboard uses the keys it knows:
     // Space presses a button or ticks a box, arrows walk a grid, a tab bar
-    // or the sidebar. Where the focus fell by itself, or after a click, Up
-    // and Down change the volume, Left and Right seek and Space pauses.
+    // or the sidebar, Left and Right move the volume slider. Where the focus
+    // fell by itself, or after a click, Up and Down change the volume, Left
+    // and Right seek and Space pauses.
     const bool byKeys = focusChosen(focus);
     const bool upDown = code == Qt::Key_Up || code == Qt::Key_Down;
     if (code == Qt::Key_Space)
@@ -385,7 +386,9 @@ bool MainWindow::keepKeyForFocus(const QKeyEvent* key) const
         return byKeys && upDown;
     if (qobject_cast<const QAbstractSpinBox*>(focus) || qobject_cast<const QComboBox*>(focus))
         return isFieldKey(code);
-    if (qobject_cast<const QSlider*>(focus) && focus != m_controlBar->volumeSlider)
+    if (focus == m_controlBar->volumeSlider)
+        return byKeys && isSideKey(code);
+    if (qobject_cast<const QSlider*>(focus))
         return isFieldKey(code);
     return false;
 }

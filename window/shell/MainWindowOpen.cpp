@@ -47,6 +47,13 @@ QString startFolder(const QString& fallback)
     return App::get(kLastDir, fallback).toString();
 }
 
+// "1 item adicionado à fila", "3 itens adicionados à fila".
+QString queuedText(qsizetype n)
+{
+    return n == 1 ? L("1 item adicionado à fila", "1 item added to the queue")
+                  : L("%1 itens adicionados à fila", "%1 items added to the queue").arg(n);
+}
+
 }  // namespace
 
 QList<QString> MainWindow::collectMedia(const QList<QString>& paths)
@@ -63,7 +70,7 @@ void MainWindow::tellLeftOut(const MediaCollector::Result& result)
     m_leftOut = result.notices.join(QStringLiteral(" · "));
     m_leftOutHead = result.files.value(0);
     if (!m_leftOut.isEmpty())
-        toast(m_leftOut);
+        warn(m_leftOut);
 }
 
 // Lists that hold playlist files are read on the collector's worker: what
@@ -112,17 +119,18 @@ void MainWindow::openFromCommandLine(const QList<QString>& args, bool fromOtherI
         if (result.files.isEmpty() && asked && result.notices.isEmpty())
             toast(L("Nada para abrir", "Nothing to open"));
         // Starts made at the same moment (a file manager starting the player
-        // once per file) join the queue the first of them made, in arrival
-        // order, however long each took to come; a later start replaces it.
+        // once per file) join the queue the first of them made, in the order
+        // they were made, however long each took to come; a later start
+        // replaces it.
         const bool joining = fromOtherInstance && started >= 0 && m_burstStart >= 0
                              && std::abs(started - m_burstStart) <= kJoinMs;
         if (!joining && !result.files.isEmpty())
             m_burstStart = started;
-        openArguments(result.files, fromOtherInstance, joining);
+        openArguments(result.files, fromOtherInstance, joining, started);
     });
 }
 
-void MainWindow::openArguments(const QList<QString>& files, bool fromOtherInstance, bool joining)
+void MainWindow::openArguments(const QList<QString>& files, bool fromOtherInstance, bool joining, qint64 started)
 {
     if (files.isEmpty())
         return;
@@ -130,12 +138,49 @@ void MainWindow::openArguments(const QList<QString>& files, bool fromOtherInstan
         m_core->addSubtitle(files.first());
         return;
     }
+    if (joining) {
+        joinBurst(files, started);
+        return;
+    }
     const bool queue = App::get(QStringLiteral("general/openMode"), QStringLiteral("play"))
                            .toString() == QLatin1String("queue");
-    if (joining || (fromOtherInstance && queue && !m_core->isIdle()))
+    m_burstParts = {{started, int(files.size())}};
+    m_burstFiles = QSet<QString>(files.begin(), files.end());
+    if (fromOtherInstance && queue && !m_core->isIdle()) {
+        m_burstRow = int(m_core->queue().size());
         enqueue(files);
-    else
+    } else {
+        m_burstRow = 0;
         playFiles(files, 0);
+    }
+}
+
+// A start joining the burst: its files, less those the burst holds (a file
+// started twice by an impatient double click), go where its start time
+// puts them. One made before the start that plays takes its place.
+void MainWindow::joinBurst(const QList<QString>& files, qint64 started)
+{
+    QList<QString> fresh;
+    for (const QString& file : files)
+        if (!m_burstFiles.contains(file))
+            fresh.append(file);
+    if (fresh.isEmpty())
+        return;
+    m_burstFiles.unite(QSet<QString>(fresh.begin(), fresh.end()));
+    int row = m_burstRow;
+    int at = 0;
+    for (; at < m_burstParts.size() && m_burstParts.at(at).started <= started; ++at)
+        row += m_burstParts.at(at).count;
+    m_burstParts.insert(at, {started, int(fresh.size())});
+    // Behind the entry that plays it would never play: it goes next then.
+    const int playing = m_core->playlistPos();
+    const bool beforeHead = at == 0 && playing == m_burstRow;
+    if (!beforeHead && playing >= row)
+        row = playing + 1;
+    m_core->insertInQueue(fresh, row);
+    if (beforeHead)
+        m_core->playIndex(row);
+    toast(queuedText(fresh.size()));
 }
 
 void MainWindow::enqueue(const QList<QString>& paths)
@@ -143,7 +188,7 @@ void MainWindow::enqueue(const QList<QString>& paths)
     if (paths.isEmpty() || waitForEngine([this, paths] { enqueue(paths); }))
         return;
     m_core->enqueue(paths);
-    toast(L("%1 itens adicionados à fila", "%1 items added to queue").arg(paths.size()));
+    toast(queuedText(paths.size()));
 }
 
 void MainWindow::playNext(const QList<QString>& paths)

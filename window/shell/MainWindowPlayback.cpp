@@ -102,6 +102,7 @@ void registerTagged(const MediaItem& item, const PlayerCore* core)
 {
     Database* db = Database::instance();
     db->ensureMedia(item.path, QStringLiteral("audio"), item.displayTitle());
+    db->fillTags(item.path, item);
     if (core->path() == item.path && core->duration() > 0)
         db->setDuration(item.path, core->duration());
 }
@@ -279,10 +280,12 @@ void MainWindow::registerMedia(const QString& path, const QString& kind, bool is
     }
     if (db->mediaByPath(path))
         return;
-    if (const MediaItem* tags = tagsOf(path))
+    if (const MediaItem* tags = tagsOf(path)) {
         db->ensureMedia(path, QStringLiteral("audio"), tags->displayTitle());
-    else
+        db->fillTags(path, *tags);
+    } else {
         m_unregistered = path;
+    }
 }
 
 const MediaItem* MainWindow::tagsOf(const QString& path)
@@ -677,7 +680,9 @@ bool MainWindow::checkSettingsSaved()
     QSettings* settings = App::settings();
     settings->sync();
     const bool failed = settings->status() == QSettings::AccessError;
-    if (failed && !m_settingsUnsaved) {
+    // A data folder that cannot be written was told at the start, settings
+    // and all: the file lives there.
+    if (failed && !m_settingsUnsaved && !Database::instance()->isReadOnly()) {
         qWarning().noquote() << "configuracao nao salva:" << settings->fileName();
         const QStorageInfo disk(QFileInfo(settings->fileName()).absolutePath());
         toastFor(disk.bytesAvailable() < kRoomNeeded

@@ -62,19 +62,28 @@ MediaCollector::MediaCollector(QObject* parent) : QObject(parent)
     m_pool.setMaxThreadCount(1);
 }
 
-// Lists not yet begun are dropped; the one being read ends within its
-// budgets.
+// Lists not yet begun are dropped; the one being read stops at its next
+// entry, so that quitting never waits for the walk of a whole disk.
 MediaCollector::~MediaCollector()
 {
+    m_stop->store(true);
     m_pool.clear();
     m_pool.waitForDone();
 }
 
 MediaCollector::Result MediaCollector::collect(const QList<QString>& paths)
 {
+    return collect(paths, nullptr);
+}
+
+MediaCollector::Result MediaCollector::collect(const QList<QString>& paths, const std::atomic_bool* stop)
+{
+    MediaFolder::setStopForThread(stop);
     const MediaFolder folders;
     Result result;
     for (const QString& path : paths) {
+        if (stop && stop->load())
+            break;
         const QFileInfo info(path);
         if (App::isUrl(path))
             result.files.append(path);
@@ -85,6 +94,7 @@ MediaCollector::Result MediaCollector::collect(const QList<QString>& paths)
         else if (info.exists())
             result.files.append(QDir::cleanPath(info.absoluteFilePath()));
     }
+    MediaFolder::setStopForThread(nullptr);
     return result;
 }
 
@@ -107,5 +117,5 @@ void MediaCollector::collectThen(const QList<QString>& paths, const Done& done)
     QList<QString> absolute;
     for (const QString& path : paths)
         absolute.append(path.isEmpty() || App::isUrl(path) ? path : QFileInfo(path).absoluteFilePath());
-    watcher->setFuture(QtConcurrent::run(&m_pool, &MediaCollector::collect, absolute));
+    watcher->setFuture(QtConcurrent::run(&m_pool, [absolute, stop = m_stop] { return collect(absolute, stop.get()); }));
 }

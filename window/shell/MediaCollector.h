@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // Expands what is handed to the window (files, folders, playlist files,
 // links) into a flat list of playable paths and links, in the order given.
@@ -39,6 +41,8 @@ public:
     // playlist files as their entries; other paths that exist, absolute and
     // cleaned; missing paths dropped.
     static Result collect(const QList<QString>& paths);
+    // The same, given up (with what it had) once *stop is true.
+    static Result collect(const QList<QString>& paths, const std::atomic_bool* stop);
 
     // Hands collect's result to done: at once when nothing is waiting and
     // the list holds no playlist file, else later, from the worker.
@@ -47,4 +51,6 @@ public:
 private:
     QThreadPool m_pool;
     int m_waiting = 0;
+    // Shared with the walks, which may outlive nothing but their reading.
+    std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
 };

@@ -155,7 +155,7 @@ private slots:
                           Qt::ControlModifier);
         drop(&queued);
         QVERIFY(queued.isAccepted());
-        QCOMPARE(ToastReader::text(m_window.get()), QStringLiteral("2 items added to queue"));
+        QCOMPARE(ToastReader::text(m_window.get()), QStringLiteral("2 items added to the queue"));
         QTRY_COMPARE(m_core->queue().size(), 3);
 
         QDropEvent replaced(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton,
@@ -197,6 +197,33 @@ private slots:
 
         m_window->openFromCommandLine({dir + "/gone.ogg"}, true);
         QCOMPARE(ToastReader::text(m_window.get()), QStringLiteral("Nothing to open"));
+    }
+
+    // Starts made at the same moment join the first one's queue in the
+    // order they were made, whatever order they arrive in; one made before
+    // the file that plays takes its place, and a file started twice (an
+    // impatient double click) is queued once.
+    void startsJoinInTheOrderTheyWereMade()
+    {
+        const QString c = m_dir.filePath(QStringLiteral("join-c.ogg"));
+        QVERIFY(QFile::copy(m_a, c));
+        const auto made = [](qint64 ms) { return QStringLiteral("--orvel-started=%1").arg(ms); };
+        const auto queued = [this] {
+            QStringList paths;
+            for (const QueueEntry& e : m_core->queue())
+                paths << e.path;
+            return paths;
+        };
+        // Apart from the bursts of the other cases, which started with this process.
+        const qint64 t = SingleInstance::startedAt() + 100000;
+        m_window->openFromCommandLine({m_b, made(t + 40)}, true);
+        QTRY_COMPARE(queued(), QStringList{m_b});
+        QTRY_COMPARE(m_core->playlistPos(), 0);
+        m_window->openFromCommandLine({c, made(t + 60)}, true);
+        m_window->openFromCommandLine({m_a, made(t + 20)}, true);
+        m_window->openFromCommandLine({c, m_b, made(t + 70)}, true);
+        QTRY_COMPARE(queued(), (QStringList{m_a, m_b, c}));
+        QTRY_COMPARE(m_core->path(), m_a);
     }
 
     // Whole program: a second start from another folder with a relative path
