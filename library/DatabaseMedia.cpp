@@ -240,7 +240,9 @@ void Database::fillTags(const QString& path, const MediaItem& tags)
                                   QVariant(tags.genre), QVariant(tags.year), QVariant(tags.track),
                                   QVariant(tags.disc), QVariant(path)})
         q.addBindValue(value);
-    exec(q);
+    // The lists that show the row (Home's recent songs) name it anew.
+    if (exec(q) && q.numRowsAffected() > 0)
+        emit historyChanged();
 }
 
 Database::Outcome Database::writeMedia(const QString& path, const QString& kind, const QString& title, qint64 addedAt)
