@@ -174,8 +174,7 @@ QString linkFor(const QByteArray& name, const QString& linkRoot)
     while (target.size() > 1 && target.endsWith('/'))
         target.chop(1);
     const QByteArray hash = QCryptographicHash::hash(target, QCryptographicHash::Sha1).toHex().left(16);
-    QString last = QString::fromUtf8(target.mid(target.lastIndexOf('/') + 1)).left(200);
-    last.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString last = QString::fromUtf8(target.mid(target.lastIndexOf('/') + 1)).left(200);
     const QString folder = linkRoot + QLatin1Char('/') + QString::fromLatin1(hash);
     const QString link = folder + QLatin1Char('/') + (last.isEmpty() ? QStringLiteral("_") : last);
     const QByteArray linkBytes = QFile::encodeName(link);

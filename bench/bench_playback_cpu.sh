@@ -76,24 +76,7 @@ server=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 stream="http://127.0.0.1:$(cat "$work/port")/live.mp3"
 
-# The pid and its descendants.
-tree() {
-  local pids=("$1") i=0
-  while [ $i -lt ${#pids[@]} ]; do
-    for c in $(cat /proc/"${pids[$i]}"/task/*/children 2>/dev/null); do pids+=("$c"); done
-    i=$((i + 1))
-  done
-  echo "${pids[@]}"
-}
-# utime+stime of every process of the tree, in ticks.
-ticks() {
-  local sum=0 p
-  for p in $(tree "$1"); do
-    [ -r /proc/$p/stat ] || continue
-    sum=$((sum + $(sed 's/.*) //' /proc/$p/stat | awk '{print $12 + $13}')))
-  done
-  echo $sum
-}
+source "$(dirname "${BASH_SOURCE[0]}")/process_ticks.sh"
 # One line per thread name: name and utime+stime ticks, summed.
 threads() {
   for t in /proc/"$1"/task/*; do

@@ -58,22 +58,7 @@ x11=":$(head -n 1 "$work/xvfb.display")"
 DISPLAY=$x11 openbox >/dev/null 2>&1 &
 pids+=($!)
 
-tree() {
-  local all=("$@") i=0
-  while [ $i -lt ${#all[@]} ]; do
-    for c in $(cat /proc/"${all[$i]}"/task/*/children 2>/dev/null); do all+=("$c"); done
-    i=$((i + 1))
-  done
-  echo "${all[@]}"
-}
-ticks() {
-  local sum=0 p
-  for p in $(tree "$@"); do
-    [ -r /proc/$p/stat ] || continue
-    sum=$((sum + $(sed 's/.*) //' /proc/$p/stat | awk '{print $12 + $13}')))
-  done
-  echo $sum
-}
+source "$(dirname "${BASH_SOURCE[0]}")/process_ticks.sh"
 percent() { awk -v d="$1" -v hz="$hz" -v s="$seconds" 'BEGIN {printf "%6.1f %%", 100 * d / hz / s}'; }
 
 # run <label> <display server pids> -- <environment...>
